@@ -37,6 +37,10 @@ public:
     // Decodes the next `count` rows into rows[0..count): RGBA with alpha 255 (inks for CMYK).
     Status readRows(uint8_t* const* rows, int count);
     int rowsRead() const;
+    // Decodes at 1/2, 1/4 or 1/8 of the size (the library scales while it decodes, far cheaper
+    // than decoding whole and shrinking): the largest reduction that keeps the picture at least
+    // minWidth x minHeight. Before the first row only; width() and height() follow.
+    Status shrinkOnDecode(int minWidth, int minHeight);
     // Reads on to the end of the data once every row is read: a file cut short fails here at
     // the latest.
     Status finish();

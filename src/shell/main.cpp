@@ -12,7 +12,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mountwell"));
-    QApplication::setApplicationDisplayName(mw::applicationTitle());
+    // No application display name: on X11 Qt would append it to every window's title.
     QApplication::setOrganizationName(QStringLiteral("Quillmoor"));
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);

@@ -1,5 +1,9 @@
 #include "shell/mw_main.h"
 
+#include "compose/framing.h"
+#include "framelib/frame_library.h"
+#include "framelib/ui/frame_browser.h"
+#include "framelib/ui/inset_form.h"
 #include "shell/about.h"
 #include "shell/app.h"
 #include "shell/icons.h"
@@ -23,7 +27,8 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
+#include <QScopeGuard>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
@@ -122,6 +127,26 @@ void TMWMainForm::setCommandLine(const QStringList& arguments)
 QString TMWMainForm::programFolder()
 {
     return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+QListView* TMWMainForm::frameThumbs() const
+{
+    return m_browser->thumbs();
+}
+
+QComboBox* TMWMainForm::foldersBox() const
+{
+    return m_browser->foldersBox();
+}
+
+QComboBox* TMWMainForm::frameSizeBox() const
+{
+    return m_browser->frameSizeBox();
+}
+
+QString TMWMainForm::dpiFolder() const
+{
+    return m_browser->dpiFolder();
 }
 
 QString TMWMainForm::statusPanelText(int panel) const
@@ -348,91 +373,26 @@ void TMWMainForm::buildClientArea()
     connect(m_iev, &ImageView::selectionChanging, this, [this] { run(&TMWMainForm::IEVSelectionChanging); });
     connect(m_iev, &ImageView::selectionChanged, this, [this] { run(&TMWMainForm::IEVSelectionChange); });
 
-    // Right pane: the frame browser strip over the thumbnails.
-    auto* pane2 = new QWidget(m_splitter);
-    pane2->setObjectName(QStringLiteral("PTSplitter1_pane2"));
-    pane2->setMinimumWidth(160);
-    auto* pane2Layout = new QVBoxLayout(pane2);
-    pane2Layout->setContentsMargins(0, 0, 0, 0);
-    pane2Layout->setSpacing(0);
-
-    m_panel1 = new QWidget(pane2);
-    m_panel1->setObjectName(QStringLiteral("Panel1"));
-    m_panel1->setFixedHeight(25);
-    auto* strip = new QHBoxLayout(m_panel1);
-    strip->setContentsMargins(0, 1, 3, 0);
-    strip->setSpacing(0);
-    m_foldersCbx = new QComboBox(m_panel1);
-    m_foldersCbx->setObjectName(QStringLiteral("FoldersCBx"));
-    m_foldersCbx->setEditable(false);
-    m_foldersCbx->setMinimumWidth(40);
-    m_foldersCbx->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_foldersCbx->setFixedHeight(23);
-    strip->addWidget(m_foldersCbx, 1);
-    m_upDown1 = new UpDownArrows(m_panel1);
-    m_upDown1->setObjectName(QStringLiteral("UpDown1"));
-    m_upDown1->setRange(-500, 500);
-    m_upDown1->setPosition(1);
-    m_upDown1->setWrap(false);
-    m_upDown1->setFixedSize(15, 23);
-    strip->addWidget(m_upDown1);
-    strip->addSpacing(6);
-    m_label1 = new QLabel(QStringLiteral("Scale By:"), m_panel1);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    strip->addWidget(m_label1);
-    strip->addSpacing(4);
-    m_frameSizeCbx = new QComboBox(m_panel1);
-    m_frameSizeCbx->setObjectName(QStringLiteral("FrameSizeCBx"));
-    m_frameSizeCbx->setEditable(false);
-    m_frameSizeCbx->addItems({QStringLiteral("100%"), QStringLiteral("75%"), QStringLiteral("50%"), QStringLiteral("25%")});
-    m_frameSizeCbx->setCurrentIndex(0);
-    m_frameSizeCbx->setToolTip(QStringLiteral("Resize frame objects down by this much"));
-    m_frameSizeCbx->setStatusTip(m_frameSizeCbx->toolTip());
-    m_frameSizeCbx->setFixedHeight(23);
-    strip->addWidget(m_frameSizeCbx);
-    pane2Layout->addWidget(m_panel1);
-    connect(m_foldersCbx, &QComboBox::currentIndexChanged, this, [this] { run(&TMWMainForm::FoldersCBxChange); });
-    connect(m_upDown1, &UpDownArrows::clicked, this,
-            [this](UpDownArrows::Button b) { guarded(this, [&] { UpDown1Click(b); }); });
-
-    m_thumbsContainer = new QWidget(pane2);
-    m_thumbsContainer->setObjectName(QStringLiteral("ImageEnMView1"));
-    auto* thumbsLayout = new QVBoxLayout(m_thumbsContainer);
-    thumbsLayout->setContentsMargins(0, 0, 0, 0);
-    m_frameThumbs = new QListWidget(m_thumbsContainer);
-    m_frameThumbs->setObjectName(QStringLiteral("FrameThumbs"));
-    m_frameThumbs->setViewMode(QListView::IconMode);
-    m_frameThumbs->setMovement(QListView::Static);
-    m_frameThumbs->setResizeMode(QListView::Adjust);
-    m_frameThumbs->setWrapping(true);
-    m_frameThumbs->setUniformItemSizes(true);
-    m_frameThumbs->setGridSize(QSize(85, 85));
-    m_frameThumbs->setIconSize(QSize(75, 62));
-    m_frameThumbs->setSpacing(0);
-    m_frameThumbs->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_frameThumbs->setDragEnabled(false);
-    m_frameThumbs->setAcceptDrops(false);
-    m_frameThumbs->viewport()->setAcceptDrops(false);
-    m_frameThumbs->setCursor(Qt::ArrowCursor);
-    m_frameThumbs->setStyleSheet(QStringLiteral(
-        "QListWidget#FrameThumbs::item { border: 1px solid black; margin: 2px; }"
-        "QListWidget#FrameThumbs::item:selected { border: 3px solid red; background: transparent; color: black; }"));
-    thumbsLayout->addWidget(m_frameThumbs);
-    connect(m_frameThumbs, &QListWidget::itemDoubleClicked, this, [this] { run(&TMWMainForm::FrameThumbsDblClick); });
+    // Right pane: the frame browser.
+    m_browser = new FrameBrowser(m_splitter);
+    m_browser->setObjectName(QStringLiteral("PTSplitter1_pane2"));
+    m_browser->setMinimumWidth(160);
+    m_browser->setLibraryRoot(libraryRoot(programFolder()));
+    connect(m_browser, &FrameBrowser::handlerStarted, this, &TMWMainForm::commandStarted);
+    connect(m_browser, &FrameBrowser::frameActivated, this, [this] { run(&TMWMainForm::FrameThumbsDblClick); });
 
     // The output view sits under the thumbnails and is never seen; it only holds the picture
     // that Save As and Copy hand out.
-    m_finalIev = new ImageView(m_thumbsContainer);
+    m_finalIev = new ImageView(m_browser->thumbsContainer());
     m_finalIev->setObjectName(QStringLiteral("FinalIEV"));
     m_finalIev->setGeometry(128, 32, 325, 201);
     m_finalIev->setBackgroundColor(Qt::white);
     m_finalIev->setMouseInteraction(ImageView::MouseInteraction::Select);
     m_finalIev->hide();
     m_finalIev->lower();
-    pane2Layout->addWidget(m_thumbsContainer, 1);
 
     m_splitter->addWidget(pane1);
-    m_splitter->addWidget(pane2);
+    m_splitter->addWidget(m_browser);
     // The photo gets what the window gains; the browser keeps its width.
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);
@@ -748,15 +708,6 @@ void TMWMainForm::IEVSelectionChange()
     m_statusPanel0->setText(selectionSizeText(m_iev->selection()));
 }
 
-void TMWMainForm::showFramedResult(Image result, std::optional<Image> beforeShadow)
-{
-    m_iev->deselect();
-    m_document.setFramedResult(std::move(result), std::move(beforeShadow));
-    m_iev->setImage(m_document.shownImage());
-    m_statusPanel0->setText(sizeText(m_document.shownImage().width(), m_document.shownImage().height()));
-    m_iev->setMouseInteraction(ImageView::MouseInteraction::None);
-}
-
 void TMWMainForm::FileMenuHandlerOpen(const QString& path)
 {
     m_openFileName = path;
@@ -777,39 +728,50 @@ void TMWMainForm::ViewOptions1Click()
 void TMWMainForm::InsetSettings1Click()
 {
     emit commandStarted(QStringLiteral("InsetSettings1Click"));
-    // The inset dialog arrives with the frame library's inset offsets.
+    runInsetSettings(this, *m_browser);
 }
 
 void TMWMainForm::Frames150dpiClick()
 {
     emit commandStarted(QStringLiteral("Frames150dpiClick"));
-    m_dpiFolder = m_frames300dpi->isChecked() ? QStringLiteral("300dpi") : QStringLiteral("150dpi");
+    // The action group has moved the check mark to the clicked item already.
     ListFrameGroups();
 }
 
 void TMWMainForm::SnapshotBtnClick()
 {
     emit commandStarted(QStringLiteral("SnapshotBtnClick"));
-    // Framing takes the selected thumbnail; with none selected there is nothing to do.
-    if (m_frameThumbs->currentRow() < 0)
-        return;
-}
-
-void TMWMainForm::FoldersCBxChange()
-{
-    emit commandStarted(QStringLiteral("FoldersCBxChange"));
-}
-
-void TMWMainForm::UpDown1Click(UpDownArrows::Button)
-{
-    emit commandStarted(QStringLiteral("UpDown1Click"));
+    m_iev->deselect();
+    if (m_browser->selectedIndex() >= 0)
+        FrameThumbsDblClick();
 }
 
 void TMWMainForm::FrameThumbsDblClick()
 {
     emit commandStarted(QStringLiteral("FrameThumbsDblClick"));
-    if (m_frameThumbs->currentRow() < 0)
+    if (m_browser->selectedIndex() < 0)
         return;
+    WaitCursor wait;
+    m_iev->deselect();
+    m_browser->thumbs()->setCursor(Qt::WaitCursor);
+    // Whatever happens to the framing, the view stops selecting, the window counts the frame
+    // as applied and shows the size of what the view holds; a failure keeps the old picture.
+    const auto cleanUp = qScopeGuard([this] {
+        m_iev->setMouseInteraction(ImageView::MouseInteraction::None);
+        m_document.markFrameApplied();
+        m_statusPanel0->setText(sizeText(m_iev->image().width(), m_iev->image().height()));
+        m_browser->thumbs()->setCursor(Qt::ArrowCursor);
+    });
+
+    FramingRequest request;
+    request.framePath = frameFilePath(m_browser->selectedFileName());
+    request.scale = scaleForIndex(m_browser->scaleIndex());
+    request.shadow.position = m_optionsWindow->shadowPosition();
+    request.shadow.depth = m_optionsWindow->shadowDepth();
+    request.shadow.color = toColor(m_optionsWindow->shadowColor());
+    FramingResult framed = framePhoto(m_document.originalPhoto(), request);
+    m_document.setFramedResult(std::move(framed.image), std::move(framed.beforeShadow));
+    m_iev->setImage(m_document.shownImage());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -864,6 +826,7 @@ void TMWMainForm::SaveSettings()
 
 void TMWMainForm::ListFrameGroups()
 {
+    m_browser->ListFrameGroups(m_frames300dpi->isChecked() ? QStringLiteral("300dpi") : QStringLiteral("150dpi"));
 }
 
 void TMWMainForm::AddRecentFile(const QString&)

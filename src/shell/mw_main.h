@@ -3,7 +3,6 @@
 // toolbar and status bar, and the commands. Handlers stay thin: the photo workspace
 // (workspace/) does the work, the window shows its results and its messages.
 #include "imaging/image.h"
-#include "shell/up_down.h"
 #include "workspace/photo_document.h"
 
 #include <QMainWindow>
@@ -16,7 +15,7 @@ class QAction;
 class QActionGroup;
 class QComboBox;
 class QLabel;
-class QListWidget;
+class QListView;
 class QMenu;
 class QSplitter;
 class QToolBar;
@@ -24,6 +23,7 @@ class QToolButton;
 
 namespace mw {
 
+class FrameBrowser;
 class ImageView;
 class TOptionsForm;
 
@@ -59,10 +59,11 @@ public:
     ImageView* mainView() const { return m_iev; }
     ImageView* finalView() const { return m_finalIev; }
     TOptionsForm* optionsWindow() const { return m_optionsWindow; }
-    QListWidget* frameThumbs() const { return m_frameThumbs; }
-    QComboBox* foldersBox() const { return m_foldersCbx; }
-    QComboBox* frameSizeBox() const { return m_frameSizeCbx; }
-    QString dpiFolder() const { return m_dpiFolder; }
+    FrameBrowser* frameBrowser() const { return m_browser; }
+    QListView* frameThumbs() const;
+    QComboBox* foldersBox() const;
+    QComboBox* frameSizeBox() const;
+    QString dpiFolder() const;
     QString settingsFolder() const { return m_settingsFolder; }
     QString helpFile() const { return m_helpFile; }
     // The last photo opened (the open dialog's file name); Revert Image reloads it.
@@ -72,10 +73,6 @@ public:
     bool undoEnabled() const { return m_undoEnabled; }
     bool hintsShown() const { return m_hintsShown; }
     QString statusPanelText(int panel) const;
-
-    // Framing hands its picture over here: the main view shows it, the status bar its size,
-    // the mouse stops selecting, and `beforeShadow` becomes Undo's step.
-    void showFramedResult(Image result, std::optional<Image> beforeShadow);
 
 signals:
     // A command handler has started (by its handler name, e.g. "Open1Click"); lets macro
@@ -111,8 +108,6 @@ public slots:
     void About1Click();
 
     // Frame browser and views.
-    void FoldersCBxChange();
-    void UpDown1Click(mw::UpDownArrows::Button button);
     void FrameThumbsDblClick();
     void IEVSelectionChanging();
     void IEVSelectionChange();
@@ -155,8 +150,7 @@ private:
     void AddRecentFile(const QString& path);
     void RecentFilesShow();
 
-    // Fields, in the order the window's description gives them.
-    QString m_dpiFolder = QStringLiteral("150dpi");
+    // Fields, in the order the window's description gives them (the DPI set is the browser's).
     PhotoDocument m_document;  // OriginalPhoto, the shown picture and Undo's step
     bool m_framesListed = false;
     QString m_settingsFolder;
@@ -180,13 +174,7 @@ private:
     QSplitter* m_splitter = nullptr;
     ImageView* m_iev = nullptr;
     ImageView* m_finalIev = nullptr;
-    QWidget* m_panel1 = nullptr;
-    QComboBox* m_foldersCbx = nullptr;
-    UpDownArrows* m_upDown1 = nullptr;
-    QLabel* m_label1 = nullptr;
-    QComboBox* m_frameSizeCbx = nullptr;
-    QWidget* m_thumbsContainer = nullptr;
-    QListWidget* m_frameThumbs = nullptr;
+    FrameBrowser* m_browser = nullptr;
     QLabel* m_statusPanel0 = nullptr;
     QLabel* m_statusPanel1 = nullptr;
 

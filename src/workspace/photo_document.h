@@ -62,6 +62,10 @@ public:
     // shadow clears the step, so Undo never brings back another frame's picture.
     void setFramedResult(Image result, std::optional<Image> beforeShadow);
 
+    // A framing that failed still ends the photo's editable state: no selection until a photo
+    // is loaded or pasted again. The shown picture stays as it was.
+    void markFrameApplied() { m_frameApplied = true; }
+
     // Puts the picture before the shadow back into the shown image. The step is kept, so a
     // second Undo shows the same picture again. Returns false when there is no step.
     bool undo();

@@ -108,6 +108,7 @@ namespace {
 bool readHeader(JpegRowReader::State* s, const uint8_t* data, size_t size);
 bool readFileHeader(JpegRowReader::State* s);
 bool startReading(JpegRowReader::State* s);
+bool setOutputScale(JpegRowReader::State* s, unsigned denominator);
 bool readScanlines(JpegRowReader::State* s, JSAMPROW* rows, JDIMENSION count);
 bool finishReading(JpegRowReader::State* s);
 
@@ -164,6 +165,23 @@ bool JpegRowReader::isGrey() const { return m->grey; }
 bool JpegRowReader::isCmyk() const { return m->cmyk; }
 bool JpegRowReader::adobeInverted() const { return m->adobeInverted; }
 int JpegRowReader::rowsRead() const { return m->started ? int(m->cinfo.output_scanline) : 0; }
+
+Status JpegRowReader::shrinkOnDecode(int minWidth, int minHeight)
+{
+    if (!m->created || m->failed)
+        return failure(m->err.message);
+    if (m->started)
+        return failure("the picture is already being read");
+    unsigned denominator = 1;
+    while (denominator < 8 && int(m->cinfo.image_width / (denominator * 2)) >= minWidth &&
+           int(m->cinfo.image_height / (denominator * 2)) >= minHeight)
+        denominator *= 2;
+    if (!setOutputScale(m.get(), denominator)) {
+        m->failed = true;
+        return failure(m->err.message);
+    }
+    return Status::ok();
+}
 
 Status JpegRowReader::readRows(uint8_t* const* rows, int count)
 {
@@ -306,6 +324,16 @@ bool readFileHeader(JpegRowReader::State* s)
     s->fileSource.next_input_byte = nullptr;
     s->cinfo.src = &s->fileSource;
     parseHeader(s);
+    return true;
+}
+
+bool setOutputScale(JpegRowReader::State* s, unsigned denominator)
+{
+    if (setjmp(s->err.jump))
+        return false;
+    s->cinfo.scale_num = 1;
+    s->cinfo.scale_denom = denominator;
+    jpeg_calc_output_dimensions(&s->cinfo);
     return true;
 }
 

@@ -1,4 +1,4 @@
-#include "shell/up_down.h"
+#include "framelib/ui/up_down.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,14 +29,15 @@ UpDownArrows::UpDownArrows(QWidget* parent) : QWidget(parent)
 
 void UpDownArrows::setRange(int minimum, int maximum)
 {
-    m_min = std::min(minimum, maximum);
-    m_max = std::max(minimum, maximum);
+    // Kept as given: an empty list gives the range 0 to -1, where the position rests at 0.
+    m_min = minimum;
+    m_max = maximum;
     setPosition(m_position);
 }
 
 void UpDownArrows::setPosition(int position)
 {
-    m_position = std::clamp(position, m_min, m_max);
+    m_position = std::max(m_min, std::min(position, m_max));
 }
 
 void UpDownArrows::step(Button button)

@@ -1,0 +1,254 @@
+#include "framelib/ui/frame_browser.h"
+
+#include "framelib/frame_library.h"
+#include "framelib/ui/frame_thumbnail_delegate.h"
+#include "framelib/ui/frame_thumbnail_model.h"
+#include "framelib/ui/thumbnail_loader.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QVBoxLayout>
+
+namespace mw {
+
+QString thumbnailTopCaption(const QString& thumbnailPath, const QString& libraryRoot)
+{
+    QString folder = folderOf(thumbnailPath);
+    const qsizetype at = folder.indexOf(libraryRoot, 0, Qt::CaseInsensitive);
+    if (at >= 0 && !libraryRoot.isEmpty())
+        folder.remove(at, libraryRoot.size());
+    return folder;
+}
+
+FrameBrowser::FrameBrowser(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildStrip();
+    buildGrid();
+    layout->addWidget(m_panel1);
+    layout->addWidget(m_thumbsContainer, 1);
+
+    m_loader = new ThumbnailLoader(this);
+    connect(m_loader, &ThumbnailLoader::pictureReady, this, &FrameBrowser::pictureArrived);
+}
+
+FrameBrowser::~FrameBrowser() = default;
+
+void FrameBrowser::buildStrip()
+{
+    m_panel1 = new QWidget(this);
+    m_panel1->setObjectName(QStringLiteral("Panel1"));
+    m_panel1->setFixedHeight(25);
+    auto* strip = new QHBoxLayout(m_panel1);
+    strip->setContentsMargins(0, 1, 3, 0);
+    strip->setSpacing(0);
+
+    m_foldersCbx = new QComboBox(m_panel1);
+    m_foldersCbx->setObjectName(QStringLiteral("FoldersCBx"));
+    m_foldersCbx->setEditable(false);
+    m_foldersCbx->setMinimumWidth(40);
+    m_foldersCbx->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_foldersCbx->setFixedHeight(23);
+    strip->addWidget(m_foldersCbx, 1);
+    // Only the user's choice lists a group; filling the list from code does not.
+    connect(m_foldersCbx, &QComboBox::activated, this, [this] { FoldersCBxChange(); });
+
+    m_upDown1 = new UpDownArrows(m_panel1);
+    m_upDown1->setObjectName(QStringLiteral("UpDown1"));
+    m_upDown1->setRange(-500, 500);
+    m_upDown1->setPosition(1);
+    m_upDown1->setWrap(false);
+    m_upDown1->setFixedSize(15, 23);
+    strip->addWidget(m_upDown1);
+    connect(m_upDown1, &UpDownArrows::clicked, this, &FrameBrowser::UpDown1Click);
+    strip->addSpacing(6);
+
+    m_label1 = new QLabel(QStringLiteral("Scale By:"), m_panel1);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    strip->addWidget(m_label1);
+    strip->addSpacing(4);
+
+    m_frameSizeCbx = new QComboBox(m_panel1);
+    m_frameSizeCbx->setObjectName(QStringLiteral("FrameSizeCBx"));
+    m_frameSizeCbx->setEditable(false);
+    m_frameSizeCbx->addItems({QStringLiteral("100%"), QStringLiteral("75%"), QStringLiteral("50%"), QStringLiteral("25%")});
+    m_frameSizeCbx->setCurrentIndex(0);
+    m_frameSizeCbx->setToolTip(QStringLiteral("Resize frame objects down by this much"));
+    m_frameSizeCbx->setStatusTip(m_frameSizeCbx->toolTip());
+    m_frameSizeCbx->setFixedHeight(23);
+    strip->addWidget(m_frameSizeCbx);
+}
+
+void FrameBrowser::buildGrid()
+{
+    m_thumbsContainer = new QWidget(this);
+    m_thumbsContainer->setObjectName(QStringLiteral("ImageEnMView1"));
+    auto* layout = new QVBoxLayout(m_thumbsContainer);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    m_model = new FrameThumbnailModel(this);
+    m_frameThumbs = new QListView(m_thumbsContainer);
+    m_frameThumbs->setObjectName(QStringLiteral("FrameThumbs"));
+    m_frameThumbs->setModel(m_model);
+    m_frameThumbs->setItemDelegate(new FrameThumbnailDelegate(m_frameThumbs));
+    m_frameThumbs->setViewMode(QListView::IconMode);
+    m_frameThumbs->setMovement(QListView::Static);
+    m_frameThumbs->setResizeMode(QListView::Adjust);
+    m_frameThumbs->setWrapping(true);
+    m_frameThumbs->setFlow(QListView::LeftToRight);
+    m_frameThumbs->setUniformItemSizes(true);
+    m_frameThumbs->setGridSize(QSize(FrameThumbnailDelegate::kCellSize, FrameThumbnailDelegate::kCellSize));
+    m_frameThumbs->setSpacing(0);
+    m_frameThumbs->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_frameThumbs->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_frameThumbs->setDragEnabled(false);
+    m_frameThumbs->setAcceptDrops(false);
+    m_frameThumbs->viewport()->setAcceptDrops(false);
+    m_frameThumbs->setCursor(Qt::ArrowCursor);
+    m_frameThumbs->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_frameThumbs->setStyleSheet(QStringLiteral("QListView#FrameThumbs { background: white; }"));
+    layout->addWidget(m_frameThumbs);
+    connect(m_frameThumbs, &QListView::doubleClicked, this, [this] { emit frameActivated(); });
+}
+
+void FrameBrowser::setLibraryRoot(const QString& root)
+{
+    m_root = root;
+    if (!m_root.isEmpty() && !m_root.endsWith(u'/'))
+        m_root += u'/';
+}
+
+int FrameBrowser::selectedIndex() const
+{
+    const QModelIndexList selected = m_frameThumbs->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void FrameBrowser::setSelectedIndex(int row)
+{
+    if (row < 0 || row >= m_model->rowCount()) {
+        m_frameThumbs->clearSelection();
+        return;
+    }
+    m_frameThumbs->setCurrentIndex(m_model->index(row));
+    m_frameThumbs->selectionModel()->select(m_model->index(row), QItemSelectionModel::ClearAndSelect);
+}
+
+QString FrameBrowser::selectedFileName() const
+{
+    const int row = selectedIndex();
+    return row < 0 ? QString() : m_model->entry(row).fileName;
+}
+
+QString FrameBrowser::selectedNameCaption() const
+{
+    const int row = selectedIndex();
+    return row < 0 ? QString() : m_model->entry(row).nameCaption;
+}
+
+int FrameBrowser::scaleIndex() const
+{
+    return m_frameSizeCbx->currentIndex();
+}
+
+QString FrameBrowser::shownGroupFolder() const
+{
+    return m_root + m_dpiFolder + u'/' + m_foldersCbx->currentText();
+}
+
+bool FrameBrowser::isFilling() const
+{
+    return m_model->pendingCount() > 0;
+}
+
+void FrameBrowser::ListFrameGroups(const QString& dpiFolder)
+{
+    const int listing = ++m_groupListing;
+    ++m_frameListing;  // whatever group was being listed stops
+    m_dpiFolder = dpiFolder;
+    m_foldersCbx->clear();
+    m_loader->cancel();
+    m_model->clear();
+    QCoreApplication::processEvents();
+    if (listing != m_groupListing)
+        return;  // a newer listing of the groups has taken over
+
+    if (dpiFolderExists(m_root, m_dpiFolder)) {
+        const QStringList groups = listGroups(m_root, m_dpiFolder);
+        m_foldersCbx->addItems(groups);
+        if (!groups.isEmpty()) {
+            m_foldersCbx->setCurrentIndex(0);
+            FoldersCBxChange();
+        } else {
+            emit picturesFilled();
+        }
+    } else {
+        m_foldersCbx->addItem(QString::fromLatin1(kGroupNotFound));
+        m_foldersCbx->setCurrentIndex(0);
+        emit picturesFilled();
+    }
+    // The range follows the list as it stands now; the position stays the arrows' own.
+    m_upDown1->setRange(0, m_foldersCbx->count() - 1);
+}
+
+void FrameBrowser::FoldersCBxChange()
+{
+    emit handlerStarted(QStringLiteral("FoldersCBxChange"));
+    ListFrames(shownGroupFolder());
+}
+
+void FrameBrowser::UpDown1Click(UpDownArrows::Button)
+{
+    emit handlerStarted(QStringLiteral("UpDown1Click"));
+    const int position = m_upDown1->position();
+    m_foldersCbx->setCurrentIndex(position >= 0 && position < m_foldersCbx->count() ? position : -1);
+    FoldersCBxChange();
+}
+
+void FrameBrowser::ListFrames(const QString& groupFolder)
+{
+    const int listing = ++m_frameListing;
+    QCoreApplication::processEvents();
+    if (listing != m_frameListing)
+        return;
+    FillFrameThumbnails(listing, listFrames(groupFolder));
+}
+
+void FrameBrowser::FillFrameThumbnails(int listing, const QStringList& thumbnails)
+{
+    m_loader->cancel();
+    std::vector<FrameEntry> entries;
+    entries.reserve(size_t(thumbnails.size()) + 1);
+    for (const QString& path : thumbnails) {
+        FrameEntry entry;
+        entry.fileName = path;
+        entry.topCaption = thumbnailTopCaption(path, m_root);
+        entry.nameCaption = frameName(path);
+        entries.push_back(std::move(entry));
+    }
+    m_model->setEntries(std::move(entries));
+    if (m_model->rowCount() > 0) {
+        setSelectedIndex(0);
+        m_frameThumbs->scrollToTop();
+    }
+    const QSize box = FrameThumbnailDelegate::pictureBox(FrameThumbnailDelegate::captionFont(m_frameThumbs->font()));
+    m_loader->start(listing, thumbnails, box, m_frameThumbs->devicePixelRatioF());
+    if (thumbnails.isEmpty())
+        emit picturesFilled();
+}
+
+void FrameBrowser::pictureArrived(int listing, int row, const QImage& picture)
+{
+    if (listing != m_frameListing)
+        return;  // from a listing that has been replaced
+    m_model->setPicture(row, picture);
+    if (m_model->pendingCount() == 0)
+        emit picturesFilled();
+}
+
+} // namespace mw

@@ -1,0 +1,104 @@
+#pragma once
+// The frame browser, the right-hand pane of the main window: the strip with the group list,
+// the arrows that step through the groups and the "Scale By:" list, over the grid of the
+// group's frame thumbnails.
+//
+// A listing replaces the grid in one step and selects entry 0; the pictures are decoded off the
+// user-interface thread and fill in, top cells first, while the window keeps painting and
+// taking input. Every listing has a number: a listing started while an older one is still
+// under way (another group, another DPI set) makes the older one stop where it is, and
+// pictures that the older one still delivers are dropped.
+#include "framelib/ui/up_down.h"
+
+#include <QString>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QListView;
+
+namespace mw {
+
+class FrameThumbnailModel;
+class ThumbnailLoader;
+
+class FrameBrowser : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* kGroupNotFound = "Frame group not found.";
+
+    explicit FrameBrowser(QWidget* parent = nullptr);
+    ~FrameBrowser() override;
+
+    // The library root (ending in "/"), under which the DPI set folders lie.
+    void setLibraryRoot(const QString& root);
+    QString libraryRoot() const { return m_root; }
+    // The DPI set of the latest group listing: "150dpi" or "300dpi".
+    QString dpiFolder() const { return m_dpiFolder; }
+
+    // The grid's selected entry, -1 when none, and what the frame commands read of it.
+    int selectedIndex() const;
+    void setSelectedIndex(int row);
+    QString selectedFileName() const;
+    QString selectedNameCaption() const;
+    // Index of the "Scale By:" choice (0 = 100 % ... 3 = 25 %).
+    int scaleIndex() const;
+    // Root + DPI set + "/" + the text the group list shows (no trailing "/").
+    QString shownGroupFolder() const;
+
+    // True until every picture of the current listing has arrived.
+    bool isFilling() const;
+
+    QComboBox* foldersBox() const { return m_foldersCbx; }
+    UpDownArrows* upDown() const { return m_upDown1; }
+    QComboBox* frameSizeBox() const { return m_frameSizeCbx; }
+    QListView* thumbs() const { return m_frameThumbs; }
+    FrameThumbnailModel* model() const { return m_model; }
+    // The area under the strip; the main window parks its hidden output view in it.
+    QWidget* thumbsContainer() const { return m_thumbsContainer; }
+
+public slots:
+    // Refills the group list from the DPI set folder and lists the first group.
+    void ListFrameGroups(const QString& dpiFolder);
+    // Lists the group the drop-down list shows.
+    void FoldersCBxChange();
+    // Shows the group at the arrows' position (the arrows keep a position of their own).
+    void UpDown1Click(mw::UpDownArrows::Button button);
+    // Lists the thumbnails of a group folder.
+    void ListFrames(const QString& groupFolder);
+
+signals:
+    // A handler of the browser has started (its name), for the window's command log.
+    void handlerStarted(const QString& handler);
+    // A cell was double-clicked.
+    void frameActivated();
+    // Every picture of the current listing has arrived (also right after an empty listing).
+    void picturesFilled();
+
+private:
+    void FillFrameThumbnails(int listing, const QStringList& thumbnails);
+    void pictureArrived(int listing, int row, const QImage& picture);
+    void buildStrip();
+    void buildGrid();
+
+    QString m_root;
+    QString m_dpiFolder = QStringLiteral("150dpi");
+    int m_groupListing = 0;
+    int m_frameListing = 0;
+
+    QWidget* m_panel1 = nullptr;
+    QComboBox* m_foldersCbx = nullptr;
+    UpDownArrows* m_upDown1 = nullptr;
+    QLabel* m_label1 = nullptr;
+    QComboBox* m_frameSizeCbx = nullptr;
+    QWidget* m_thumbsContainer = nullptr;
+    QListView* m_frameThumbs = nullptr;
+    FrameThumbnailModel* m_model = nullptr;
+    ThumbnailLoader* m_loader = nullptr;
+};
+
+// The top caption of a thumbnail: its folder relative to the library root, ending in "/"
+// (the root's first occurrence removed without regard to case).
+QString thumbnailTopCaption(const QString& thumbnailPath, const QString& libraryRoot);
+
+} // namespace mw

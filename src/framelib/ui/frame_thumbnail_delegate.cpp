@@ -1,0 +1,99 @@
+#include "framelib/ui/frame_thumbnail_delegate.h"
+
+#include "framelib/ui/frame_thumbnail_model.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace mw {
+
+namespace {
+
+constexpr int kInner = FrameThumbnailDelegate::kSelectionWidth + 1;  // selection frame + a gap
+
+int captionHeight(const QFont& font)
+{
+    return QFontMetrics(font).height();
+}
+
+void drawPlaceholder(QPainter* p, const QRect& box)
+{
+    // A picture that could not be read: a grey card with a cross, as image viewers show.
+    const QRect card = box.adjusted(box.width() / 5, box.height() / 6, -box.width() / 5, -box.height() / 6);
+    p->fillRect(card, QColor(232, 232, 232));
+    p->setPen(QPen(QColor(160, 160, 160), 1));
+    p->drawRect(card.adjusted(0, 0, -1, -1));
+    p->setPen(QPen(QColor(200, 40, 40), 2));
+    const QRect cross = card.adjusted(card.width() / 4, card.height() / 4, -card.width() / 4, -card.height() / 4);
+    p->drawLine(cross.topLeft(), cross.bottomRight());
+    p->drawLine(cross.topRight(), cross.bottomLeft());
+}
+
+} // namespace
+
+FrameThumbnailDelegate::FrameThumbnailDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QFont FrameThumbnailDelegate::captionFont(const QFont& base)
+{
+    QFont font = base;
+    font.setPointSizeF(std::max(6.5, base.pointSizeF() * 0.85));
+    return font;
+}
+
+QSize FrameThumbnailDelegate::pictureBox(const QFont& font)
+{
+    const int captions = 2 * captionHeight(font);
+    return {kCellSize - 2 * kInner - 2, std::max(8, kCellSize - 2 * kInner - captions - 2)};
+}
+
+QSize FrameThumbnailDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    return {kCellSize, kCellSize};
+}
+
+void FrameThumbnailDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    p->save();
+    const QRect cell = option.rect;
+    p->fillRect(cell, index.data(FrameThumbnailModel::BackgroundRole).value<QColor>());
+
+    const QFont font = captionFont(option.font);
+    const int ch = captionHeight(font);
+    const QRect inner = cell.adjusted(kInner, kInner, -kInner, -kInner);
+    const QRect top(inner.left(), inner.top(), inner.width(), ch);
+    const QRect name(inner.left(), inner.bottom() - ch + 1, inner.width(), ch);
+    const QSize box = pictureBox(font);
+    const QRect pictureRoom(inner.left() + (inner.width() - box.width()) / 2, top.bottom() + 2, box.width(),
+                            name.top() - top.bottom() - 3);
+
+    p->setFont(font);
+    p->setPen(Qt::black);
+    const QFontMetrics fm(font);
+    p->drawText(top, Qt::AlignHCenter | Qt::AlignTop,
+                fm.elidedText(index.data(FrameThumbnailModel::TopCaptionRole).toString(), Qt::ElideLeft, top.width()));
+    p->drawText(name, Qt::AlignHCenter | Qt::AlignBottom,
+                fm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, name.width()));
+
+    const auto state = FrameEntry::Picture(index.data(FrameThumbnailModel::PictureStateRole).toInt());
+    if (state == FrameEntry::Picture::Ready) {
+        const QImage picture = index.data(FrameThumbnailModel::PictureRole).value<QImage>();
+        const QSize size = (QSizeF(picture.size()) / picture.devicePixelRatio()).toSize().boundedTo(pictureRoom.size());
+        const QRect at(pictureRoom.left() + (pictureRoom.width() - size.width()) / 2,
+                       pictureRoom.top() + (pictureRoom.height() - size.height()) / 2, size.width(), size.height());
+        p->drawImage(at, picture);
+        p->setPen(QPen(Qt::black, 1));
+        p->drawRect(at.adjusted(-1, -1, 0, 0));
+    } else if (state == FrameEntry::Picture::Unreadable) {
+        drawPlaceholder(p, pictureRoom);
+    }
+
+    if (option.state & QStyle::State_Selected) {
+        p->setPen(QPen(Qt::red, kSelectionWidth));
+        p->setBrush(Qt::NoBrush);
+        const int half = kSelectionWidth / 2;
+        p->drawRect(cell.adjusted(half + 1, half + 1, -half - 1, -half - 1));
+    }
+    p->restore();
+}
+
+} // namespace mw

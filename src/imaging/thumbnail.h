@@ -1,0 +1,16 @@
+#pragma once
+// Pictures for small previews (the frame browser's cells). A JPEG well larger than the box is
+// decoded at a reduced size by the decoder itself, which costs a fraction of a full decode;
+// other formats are decoded whole. The result is at least the box's size where the picture is
+// (a caller still shrinks it to fit exactly) and is never turned by EXIF orientation.
+#include "imaging/image.h"
+#include "imaging/status.h"
+
+#include <string>
+
+namespace mw {
+
+// Never throws for a bad or missing file: every failure comes back as a failed Status.
+Status readThumbnail(const std::string& path, int boxWidth, int boxHeight, Image& out);
+
+} // namespace mw
