@@ -124,9 +124,25 @@ void TMWMainForm::setCommandLine(const QStringList& arguments)
     m_commandLine = arguments;
 }
 
+namespace {
+QString& programFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
 QString TMWMainForm::programFolder()
 {
+    const QString& folder = programFolderOverride();
+    if (!folder.isEmpty())
+        return folder.endsWith(u'/') ? folder : folder + u'/';
     return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+void TMWMainForm::setProgramFolder(const QString& folder)
+{
+    programFolderOverride() = folder;
 }
 
 QListView* TMWMainForm::frameThumbs() const

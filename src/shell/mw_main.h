@@ -49,8 +49,11 @@ public:
     // The program's arguments without the program name; the first may name a photo to open.
     void setCommandLine(const QStringList& arguments);
 
-    // Folder of the executable, with a trailing "/".
+    // Folder of the executable, with a trailing "/": the frame library, sample.jpg and the
+    // help file are looked for there. A test (or a relocated setup) may point it elsewhere
+    // before the window is made; an empty folder restores the executable's.
     static QString programFolder();
+    static void setProgramFolder(const QString& folder);
 
     // --- State other parts of the program read ---
     const PhotoDocument& document() const { return m_document; }

@@ -1,0 +1,66 @@
+#include "fixture_library.h"
+
+#include "imaging/image_io.h"
+#include "imaging/status.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace mwtest {
+
+namespace {
+void writePicture(const QString& path, const mw::Image& image)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    const mw::Status st = mw::writeImage(QFile::encodeName(path).toStdString(), image);
+    if (!st)
+        qFatal("fixture not written: %s: %s", qPrintable(path), st.reason().c_str());
+}
+} // namespace
+
+void writeThumbnail(const QString& path, mw::Rgba color, int w, int h)
+{
+    writePicture(path, mw::Image(w, h, false, color));
+}
+
+void writeFramePieces(const QString& groupFolder, const QString& name, int cw, int ew, int shade)
+{
+    for (int k : {1, 2, 3, 4, 6, 7, 8, 9}) {
+        const bool corner = k == 1 || k == 3 || k == 7 || k == 9;
+        const bool horizontal = k == 2 || k == 8;
+        const int w = corner ? cw : horizontal ? ew : cw;
+        const int h = corner ? cw : horizontal ? cw : ew;
+        mw::Image piece(w, h, true);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                piece.setPixel(x, y, mw::Rgba{uint8_t(20 * k + shade), uint8_t(x * 9 + shade), uint8_t(y * 9),
+                                              uint8_t(x == 0 || y == 0 ? 128 : 255)});
+        writePicture(groupFolder + "/" + name + "_0" + QString::number(k) + ".png", piece);
+    }
+}
+
+void writeFrame(const QString& groupFolder, const QString& name, int shade)
+{
+    writeThumbnail(groupFolder + "/" + name + "_thumb.jpg", mw::Rgba{uint8_t(100 + shade), 80, 60, 255});
+    writeFramePieces(groupFolder, name, 12, 10, shade);
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("fixture not written: %s", qPrintable(path));
+}
+
+mw::Image positionPhoto(int w, int h, uint8_t seed)
+{
+    mw::Image img(w, h, false);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, mw::Rgba{uint8_t(x + seed), uint8_t(y), uint8_t(seed + x * y), 255});
+    return img;
+}
+
+} // namespace mwtest
