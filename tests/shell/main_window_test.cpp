@@ -1,3 +1,7 @@
+#include "fixture_library.h"
+
+#include "framelib/ui/frame_browser.h"
+#include "framelib/ui/frame_thumbnail_model.h"
 #include "shell/about.h"
 #include "shell/app.h"
 #include "shell/icons.h"
@@ -18,7 +22,7 @@
 #include <QEnterEvent>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -84,7 +88,12 @@ private:
     QAction* action(const char* name) { return m_window->findChild<QAction*>(QString::fromLatin1(name)); }
     QStringList handlersRun() const;
 
+    // Frames the loaded photo with the fixture library's frame and a drop shadow; returns what
+    // the view shows afterwards.
+    Image frameWithShadow();
+
     QTemporaryDir m_dir;
+    QTemporaryDir m_program;  // the program folder: frame library, sample.jpg, help file
     std::unique_ptr<TMWMainForm> m_window;
     std::unique_ptr<QSignalSpy> m_commands;
     QList<MessageRequest> m_messages;
@@ -121,11 +130,25 @@ QStringList MainWindowTest::handlersRun() const
     return names;
 }
 
+Image MainWindowTest::frameWithShadow()
+{
+    if (!QTest::qWaitFor([this] { return m_window->frameBrowser()->model()->rowCount() == 1; }, 5000))
+        qWarning("the fixture library was not listed");
+    m_window->frameBrowser()->setSelectedIndex(0);
+    m_window->optionsWindow()->setShadowPosition(4);
+    action("Refresh1")->trigger();
+    return m_window->mainView()->image();
+}
+
 void MainWindowTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QApplication::setQuitOnLastWindowClosed(false);
     QVERIFY(m_dir.isValid());
+    QVERIFY(m_program.isValid());
+    // The tests never write beside the real executable.
+    TMWMainForm::setProgramFolder(m_program.path());
+    mwtest::writeFrame(m_program.path() + "/frames/150dpi/Wood", "oak");
     setMessageHook([this](const MessageRequest& request) {
         m_messages << request;
         return m_answer;
@@ -172,9 +195,8 @@ void MainWindowTest::startUpAndCloseOrder()
 {
     // A window of its own, watched from before it is first shown.
     const QString sample = TMWMainForm::programFolder() + "sample.jpg";
-    const bool hadSample = QFileInfo::exists(sample);
-    if (!hadSample)
-        QVERIFY(QFile::copy(writePhoto("sample-src.jpg", photo(32, 24)), sample));
+    QFile::remove(sample);
+    QVERIFY(QFile::copy(writePhoto("sample-src.jpg", photo(32, 24)), sample));
     const QString argument = writePhoto("argument.png", photo(21, 13, false, 6));
 
     TMWMainForm fresh;
@@ -192,8 +214,7 @@ void MainWindowTest::startUpAndCloseOrder()
     QCOMPARE(fresh.originalPhoto().width(), 21);
     QCOMPARE(fresh.openFileName(), argument);
     fresh.close();
-    if (!hadSample)
-        QFile::remove(sample);
+    QFile::remove(sample);
 
     QStringList order;
     for (const QList<QVariant>& args : spy)
@@ -218,7 +239,7 @@ void MainWindowTest::composition_data()
     QTest::newRow("Label1") << "Label1" << "QLabel";
     QTest::newRow("FrameSizeCBx") << "FrameSizeCBx" << "QComboBox";
     QTest::newRow("ImageEnMView1") << "ImageEnMView1" << "QWidget";
-    QTest::newRow("FrameThumbs") << "FrameThumbs" << "QListWidget";
+    QTest::newRow("FrameThumbs") << "FrameThumbs" << "QListView";
     QTest::newRow("FinalIEV") << "FinalIEV" << "mw::ImageView";
     QTest::newRow("StatusBar") << "StatusBar" << "QStatusBar";
     QTest::newRow("MainMenu1") << "MainMenu1" << "QMenuBar";
@@ -256,12 +277,13 @@ void MainWindowTest::composition()
     } else if (name == "Label1") {
         QCOMPARE(static_cast<QLabel*>(control)->text(), QStringLiteral("Scale By:"));
     } else if (name == "UpDown1") {
+        // The first listing (one group in the fixture library) set the range.
         auto* arrows = static_cast<UpDownArrows*>(control);
-        QCOMPARE(arrows->position(), 1);
-        QCOMPARE(arrows->minimum(), -500);
-        QCOMPARE(arrows->maximum(), 500);
+        QCOMPARE(arrows->minimum(), 0);
+        QCOMPARE(arrows->maximum(), 0);
+        QCOMPARE(arrows->position(), 0);
     } else if (name == "FrameThumbs") {
-        auto* thumbs = static_cast<QListWidget*>(control);
+        auto* thumbs = static_cast<QListView*>(control);
         QCOMPARE(thumbs->viewMode(), QListView::IconMode);
         QCOMPARE(thumbs->gridSize(), QSize(85, 85));
     } else if (name == "OptionsForm") {
@@ -342,8 +364,10 @@ void MainWindowTest::commandTable()
         // Reached through the Edit menu's refresh; with nothing to undo the item does not act.
         QVERIFY(handlersRun().contains("Edit1Click"));
         QVERIFY(!handlersRun().contains(handler));
-        window().showFramedResult(photo(8, 8), photo(8, 8, false, 40));
+        window().LoadPhoto(writePhoto("undo.png", photo(40, 40)));
+        const Image shadowed = frameWithShadow();
         QTest::keySequence(&window(), shortcut);
+        QVERIFY(window().mainView()->image().width() < shadowed.width());
     }
     QVERIFY2(handlersRun().contains(handler), qPrintable(handlersRun().join(',')));
 }
@@ -380,13 +404,18 @@ void MainWindowTest::toolbarButtons()
 
 void MainWindowTest::ctrlZActsWhileUndoIsHidden()
 {
-    const QString first = writePhoto("first.png", photo(20, 10));
+    const QString first = writePhoto("first.png", photo(60, 40));
     window().LoadPhoto(first);
-    const Image framed = photo(30, 20, false, 1);
-    const Image beforeShadow = photo(30, 20, false, 2);
-    window().showFramedResult(framed, beforeShadow);
+    // The picture the shadow is added to: the same framing without a shadow.
+    m_window->optionsWindow()->setShadowPosition(0);
+    frameWithShadow();
+    m_window->optionsWindow()->setShadowPosition(0);
+    action("Refresh1")->trigger();
+    const Image beforeShadow = window().mainView()->image();
+    QCOMPARE(beforeShadow.width(), 60);
+    const Image framed = frameWithShadow();
+    QCOMPARE(framed.width(), 60 + 30);
     QVERIFY(!action("UndoMenu")->isVisible());
-    QCOMPARE(window().mainView()->image(), framed);
 
     QTest::keyClick(&window(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(window().mainView()->image(), beforeShadow);
@@ -419,13 +448,14 @@ void MainWindowTest::editMenuFollowsSelectionAndFraming()
     QVERIFY(crop->isEnabled());
 
     // Framing with a shadow: selection gone, mouse without effect, Undo available.
-    window().showFramedResult(photo(50, 40), photo(50, 40, false, 9));
+    frameWithShadow();
+    QVERIFY(!window().mainView()->hasSelection());
     window().Edit1Click();
     QVERIFY(!crop->isEnabled());
     QVERIFY(window().undoEnabled());
     QVERIFY(copy->isEnabled());
     QCOMPARE(window().mainView()->mouseInteraction(), ImageView::MouseInteraction::None);
-    QCOMPARE(window().statusPanelText(0), QStringLiteral("50x40"));
+    QCOMPARE(window().statusPanelText(0), QStringLiteral("70x60"));
 
     // Loading a photo turns selection back on.
     window().LoadPhoto(writePhoto("q.png", photo(16, 16)));

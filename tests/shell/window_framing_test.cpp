@@ -1,0 +1,304 @@
+// Framing in the main window: double-click, the snapshot button and Refresh frame the unframed
+// photo with the selected frame, scale and drop shadow; the view, the status bar, Undo and the
+// Edit menu follow; a missing piece is reported and leaves the view as it was. The window's
+// picture is the batch tool's for the same photo and frame.
+#include "fixture_library.h"
+
+#include "framelib/ui/frame_browser.h"
+#include "framelib/ui/frame_thumbnail_model.h"
+#include "imaging/image_io.h"
+#include "shell/app.h"
+#include "shell/image_view.h"
+#include "shell/mw_main.h"
+#include "workspace/ui/options_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QListView>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+namespace mw {
+
+class WindowFramingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void framingIsRepeatableAndAnotherFrameReplacesIt();
+    void dropShadowGrowsThePicture_data();
+    void dropShadowGrowsThePicture();
+    void editMenuAfterFramingAndAfterANewPhoto();
+    void refreshAndSnapshotFollowTheSelection();
+    void missingPieceKeepsThePreviousPicture();
+    void viewEqualsBatchToolOutput_data();
+    void viewEqualsBatchToolOutput();
+
+private:
+    TMWMainForm& window() { return *m_window; }
+    QString wood() const { return m_program.path() + "/frames/150dpi/Wood"; }
+    QString writePhoto(const QString& name, const Image& image);
+    void selectFrame(int row);
+    void setShadow(int position, int depth);
+    Image frame(int row, int shadowPosition = 0, int depth = 5);
+
+    QTemporaryDir m_program;
+    QTemporaryDir m_work;
+    std::unique_ptr<TMWMainForm> m_window;
+    QList<MessageRequest> m_messages;
+};
+
+void WindowFramingTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QVERIFY(m_program.isValid() && m_work.isValid());
+    // Frames "ash" and "oak" (listed in that order) with different pieces.
+    mwtest::writeFrame(wood(), "oak", 0);
+    mwtest::writeFrame(wood(), "ash", 40);
+    TMWMainForm::setProgramFolder(m_program.path());
+    setMessageHook([this](const MessageRequest& request) {
+        m_messages << request;
+        return QMessageBox::Ok;
+    });
+}
+
+void WindowFramingTest::init()
+{
+    m_messages.clear();
+    m_window = std::make_unique<TMWMainForm>();
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTRY_COMPARE(m_window->frameBrowser()->model()->rowCount(), 2);
+}
+
+void WindowFramingTest::cleanup()
+{
+    m_window.reset();
+}
+
+QString WindowFramingTest::writePhoto(const QString& name, const Image& image)
+{
+    const QString path = m_work.filePath(name);
+    const Status st = writeImage(QFile::encodeName(path).toStdString(), image);
+    if (!st)
+        qFatal("photo not written: %s", st.reason().c_str());
+    return path;
+}
+
+void WindowFramingTest::selectFrame(int row)
+{
+    window().frameBrowser()->setSelectedIndex(row);
+}
+
+void WindowFramingTest::setShadow(int position, int depth)
+{
+    window().optionsWindow()->setShadowPosition(position);
+    window().optionsWindow()->setShadowDepth(depth);
+}
+
+Image WindowFramingTest::frame(int row, int shadowPosition, int depth)
+{
+    selectFrame(row);
+    setShadow(shadowPosition, depth);
+    window().FrameThumbsDblClick();
+    return window().mainView()->image();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void WindowFramingTest::framingIsRepeatableAndAnotherFrameReplacesIt()
+{
+    const Image photo = mwtest::positionPhoto(300, 200);
+    window().LoadPhoto(writePhoto("p.png", photo));
+    const Image oak = frame(1);
+    QCOMPARE(oak.width(), 300);
+    QVERIFY(!(oak == photo));
+    QVERIFY(window().frameApplied());
+    // Every framing starts again from the unframed photo.
+    QCOMPARE(frame(1), oak);
+    const Image ash = frame(0);
+    QCOMPARE(window().frameBrowser()->selectedIndex(), 0);
+    QCOMPARE(ash.width(), 300);
+    QVERIFY(!(ash == oak));
+    QCOMPARE(window().originalPhoto(), photo);
+    // The photo shows through the opening: the centre is the photo's.
+    QCOMPARE(ash.pixel(150, 100), photo.pixel(150, 100));
+    // Double-clicking a cell runs the same framing.
+    QListView* thumbs = window().frameThumbs();
+    const QRect cell = thumbs->visualRect(window().frameBrowser()->model()->index(1));
+    QTest::mouseClick(thumbs->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(thumbs->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(window().frameBrowser()->selectedIndex(), 1);
+    QCOMPARE(window().mainView()->image(), oak);
+    QVERIFY(m_messages.isEmpty());
+}
+
+void WindowFramingTest::dropShadowGrowsThePicture_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("inset");  // where the framed photo starts
+    QTest::newRow("none") << 0 << 5 << "1000x800" << 0;
+    QTest::newRow("lower right 5") << 4 << 5 << "1030x830" << 15;
+    QTest::newRow("upper left 25") << 1 << 25 << "1070x870" << 35;
+    QTest::newRow("code outside the table: none") << 7 << 5 << "1000x800" << 0;
+}
+
+void WindowFramingTest::dropShadowGrowsThePicture()
+{
+    QFETCH(int, position);
+    QFETCH(int, depth);
+    QFETCH(QString, status);
+    QFETCH(int, inset);
+
+    window().LoadPhoto(writePhoto("big.png", mwtest::positionPhoto(1000, 800)));
+    const Image plain = frame(1, 0);
+    const Image shadowed = frame(1, position, depth);
+    QCOMPARE(window().statusPanelText(0), status);
+    QCOMPARE(QStringLiteral("%1x%2").arg(shadowed.width()).arg(shadowed.height()), status);
+    // The framed photo sits `inset` pixels in, unchanged wherever it is opaque.
+    int compared = 0;
+    for (int y = 0; y < plain.height(); y += 7)
+        for (int x = 0; x < plain.width(); x += 7)
+            if (plain.pixel(x, y).a == 255) {
+                QCOMPARE(shadowed.pixel(x + inset, y + inset), plain.pixel(x, y));
+                ++compared;
+            }
+    QVERIFY(compared > 10000);
+
+    // Undo gives the picture before the shadow.
+    window().UndoMenuClick();
+    QCOMPARE(window().mainView()->image(), inset ? plain : shadowed);
+}
+
+void WindowFramingTest::editMenuAfterFramingAndAfterANewPhoto()
+{
+    window().LoadPhoto(writePhoto("e.png", mwtest::positionPhoto(120, 90)));
+    window().mainView()->setSelection(SelectionRect{2, 2, 30, 30});
+    frame(1, 4, 5);
+    QVERIFY(!window().mainView()->hasSelection());
+    window().Edit1Click();
+    QCOMPARE(window().mainView()->mouseInteraction(), ImageView::MouseInteraction::None);
+    QVERIFY(window().undoEnabled());
+    QVERIFY(!window().findChild<QAction*>("CropMenu")->isEnabled());
+
+    window().LoadPhoto(writePhoto("f.png", mwtest::positionPhoto(50, 40)));
+    window().Edit1Click();
+    QCOMPARE(window().mainView()->mouseInteraction(), ImageView::MouseInteraction::Select);
+    QVERIFY(!window().frameApplied());
+}
+
+void WindowFramingTest::refreshAndSnapshotFollowTheSelection()
+{
+    const Image photo = mwtest::positionPhoto(140, 100);
+    window().LoadPhoto(writePhoto("r.png", photo));
+    setShadow(0, 5);
+
+    // No thumbnail selected: both only drop the view's selection.
+    selectFrame(-1);
+    for (const char* trigger : {"Refresh1", "SnapshotBtn"}) {
+        window().mainView()->setSelection(SelectionRect{1, 1, 20, 20});
+        if (QString(trigger) == "Refresh1")
+            QTest::keyClick(&window(), Qt::Key_F5);
+        else
+            QTest::mouseClick(window().findChild<QToolButton*>(trigger), Qt::LeftButton);
+        QVERIFY2(!window().mainView()->hasSelection(), trigger);
+        QCOMPARE(window().mainView()->image(), photo);
+        QVERIFY(!window().frameApplied());
+    }
+
+    // With one selected they frame with it.
+    selectFrame(1);
+    QTest::keyClick(&window(), Qt::Key_F5);
+    const Image byRefresh = window().mainView()->image();
+    QVERIFY(!(byRefresh == photo));
+    window().LoadPhoto(writePhoto("r.png", photo));
+    QTest::mouseClick(window().findChild<QToolButton*>("SnapshotBtn"), Qt::LeftButton);
+    QCOMPARE(window().mainView()->image(), byRefresh);
+}
+
+void WindowFramingTest::missingPieceKeepsThePreviousPicture()
+{
+    const QString broken = wood() + "/broken";
+    QDir().mkpath(broken);
+    mwtest::writeFrame(broken, "elm");
+    QFile::remove(broken + "/elm_06.png");
+    const Image photo = mwtest::positionPhoto(90, 70);
+    window().LoadPhoto(writePhoto("m.png", photo));
+    window().frameBrowser()->ListFrames(broken);
+    selectFrame(0);
+    setShadow(4, 5);
+    window().findChild<QAction*>("Refresh1")->trigger();
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages[0].title, applicationTitle());
+    QVERIFY2(m_messages[0].text.startsWith("Cannot open file \"" + broken + "/elm_06.png\""), qPrintable(m_messages[0].text));
+    QCOMPARE(window().mainView()->image(), photo);
+    QVERIFY(window().frameApplied());
+    QCOMPARE(window().mainView()->mouseInteraction(), ImageView::MouseInteraction::None);
+    QCOMPARE(window().statusPanelText(0), QStringLiteral("90x70"));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QCOMPARE(window().frameThumbs()->cursor().shape(), Qt::ArrowCursor);
+}
+
+void WindowFramingTest::viewEqualsBatchToolOutput_data()
+{
+    QTest::addColumn<int>("scaleIndex");
+    QTest::addColumn<QString>("shadow");
+    QTest::addColumn<int>("position");
+    QTest::newRow("100%, no shadow") << 0 << "none" << 0;
+    QTest::newRow("50%, lower right") << 2 << "lower-right" << 4;
+    QTest::newRow("25%, upper left") << 3 << "upper-left" << 1;
+}
+
+void WindowFramingTest::viewEqualsBatchToolOutput()
+{
+    QFETCH(int, scaleIndex);
+    QFETCH(QString, shadow);
+    QFETCH(int, position);
+    const QString tool = QCoreApplication::applicationDirPath() + "/mountwell-frame";
+    QVERIFY2(QFile::exists(tool), qPrintable(tool));
+
+    const QString photoPath = writePhoto("batch.png", mwtest::positionPhoto(333, 222, 9));
+    window().LoadPhoto(photoPath);
+    window().frameSizeBox()->setCurrentIndex(scaleIndex);
+    const Image shown = frame(1, position, 6);
+
+    const QString out = m_work.filePath("batch_out.png");
+    QFile::remove(out);
+    QProcess batch;
+    batch.start(tool, {"--frame", wood() + "/oak_thumb.jpg", "--scale", QString::number(100 - 25 * scaleIndex),
+                       "--shadow", shadow, "--depth", "6", "--no-flatten", "-o", out, photoPath});
+    QVERIFY(batch.waitForFinished(60000));
+    QVERIFY2(batch.exitCode() == 0, batch.readAllStandardError().constData());
+    Image written;
+    QVERIFY(readImage(QFile::encodeName(out).toStdString(), written));
+    QCOMPARE(written.width(), shown.width());
+    QCOMPARE(written.height(), shown.height());
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const Rgba a = shown.pixel(x, y), b = written.pixel(x, y);
+            // Fully transparent pixels carry no colour worth comparing.
+            if (a.a == 0 && b.a == 0)
+                continue;
+            if (!(a == b))
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) differs").arg(x).arg(y)));
+        }
+}
+
+} // namespace mw
+
+QTEST_MAIN(mw::WindowFramingTest)
+#include "window_framing_test.moc"
