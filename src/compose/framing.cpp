@@ -52,8 +52,14 @@ FramingResult framePhoto(const Image& photo, const FramingRequest& request, cons
     if (photo.isEmpty())
         throw Error("There is no photo to frame (the picture is empty)");
     // A fresh image rather than a copy-construction: its buffer is set up for large pictures
-    // (huge pages) before the pixels land in it.
-    Image copy(photo.width(), photo.height(), photo.hasAlpha());
+    // (huge pages) before the pixels land in it, with room for the drop shadow's border so the
+    // canvas grows in place instead of into a second photo-sized buffer.
+    size_t reserve = 0;
+    if (const std::optional<SoftShadowParams> shadow = dropShadowParams(request.shadow)) {
+        const size_t g = size_t(softShadowGrowth(*shadow));
+        reserve = (size_t(photo.width()) + g) * (size_t(photo.height()) + g) * 4;
+    }
+    Image copy = Image::uninitialized(photo.width(), photo.height(), photo.hasAlpha(), reserve);
     copy.setBitsPerPixel(photo.bitsPerPixel());
     std::memcpy(copy.data(), photo.data(), photo.byteCount());
     return framePhoto(std::move(copy), request, progress);

@@ -67,7 +67,7 @@ QImage halve(const uchar* bits, qsizetype stride, int width, int height, bool st
 
 } // namespace
 
-ImageView::ImageView(QWidget* parent) : QWidget(parent)
+ImageView::ImageView(QWidget* parent) : QWidget(parent), m_image(std::make_shared<const Image>())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -82,9 +82,19 @@ ImageView::ImageView(QWidget* parent) : QWidget(parent)
 
 ImageView::~ImageView() = default;
 
+const Image& ImageView::image() const
+{
+    return *m_image;
+}
+
 void ImageView::setImage(Image image)
 {
-    m_image = std::move(image);
+    setImage(std::make_shared<const Image>(std::move(image)));
+}
+
+void ImageView::setImage(std::shared_ptr<const Image> image)
+{
+    m_image = image ? std::move(image) : std::make_shared<const Image>();
     m_pyramid.clear();
     m_scaledCache = QPixmap();
     m_scaledCacheSize = QSize();
@@ -130,9 +140,9 @@ SelectionRect ImageView::selection() const
 
 QRect ImageView::clampToImage(QRect r) const
 {
-    if (m_image.isEmpty())
+    if (m_image->isEmpty())
         return {};
-    return r.normalized().intersected(QRect(0, 0, m_image.width(), m_image.height()));
+    return r.normalized().intersected(QRect(0, 0, m_image->width(), m_image->height()));
 }
 
 void ImageView::setSelectionInternal(QRect imageRect)
@@ -182,19 +192,19 @@ void ImageView::setSelectionVisible(bool visible)
 
 double ImageView::displayScale() const
 {
-    if (m_image.isEmpty() || width() <= 0 || height() <= 0)
+    if (m_image->isEmpty() || width() <= 0 || height() <= 0)
         return 1.0;
     // Shrink to fit, never enlarge.
-    return std::min({1.0, double(width()) / m_image.width(), double(height()) / m_image.height()});
+    return std::min({1.0, double(width()) / m_image->width(), double(height()) / m_image->height()});
 }
 
 QRect ImageView::imageRectInWidget() const
 {
-    if (m_image.isEmpty())
+    if (m_image->isEmpty())
         return {};
     const double s = displayScale();
-    return QRect(0, 0, std::max(1, int(std::lround(m_image.width() * s))),
-                 std::max(1, int(std::lround(m_image.height() * s))));
+    return QRect(0, 0, std::max(1, int(std::lround(m_image->width() * s))),
+                 std::max(1, int(std::lround(m_image->height() * s))));
 }
 
 // Continuous mapping: widget position p lies on image position p * (image size / drawn size).
@@ -206,8 +216,8 @@ QPoint ImageView::widgetToImage(const QPoint& widgetPos) const
     const QRect drawn = imageRectInWidget();
     if (drawn.isEmpty())
         return widgetPos;
-    return QPoint(int(std::floor(toImageX(drawn, m_image.width(), widgetPos.x()))),
-                  int(std::floor(toImageY(drawn, m_image.height(), widgetPos.y()))));
+    return QPoint(int(std::floor(toImageX(drawn, m_image->width(), widgetPos.x()))),
+                  int(std::floor(toImageY(drawn, m_image->height(), widgetPos.y()))));
 }
 
 QPoint ImageView::imageToWidget(const QPoint& imagePos) const
@@ -215,8 +225,8 @@ QPoint ImageView::imageToWidget(const QPoint& imagePos) const
     const QRect drawn = imageRectInWidget();
     if (drawn.isEmpty())
         return imagePos;
-    return QPoint(int(std::floor((imagePos.x() + 0.5) * drawn.width() / m_image.width())),
-                  int(std::floor((imagePos.y() + 0.5) * drawn.height() / m_image.height())));
+    return QPoint(int(std::floor((imagePos.x() + 0.5) * drawn.width() / m_image->width())),
+                  int(std::floor((imagePos.y() + 0.5) * drawn.height() / m_image->height())));
 }
 
 QRect ImageView::selectionRectInWidget() const
@@ -224,8 +234,8 @@ QRect ImageView::selectionRectInWidget() const
     if (!m_hasSelection)
         return {};
     const QRect drawn = imageRectInWidget();
-    const double sx = double(drawn.width()) / m_image.width();
-    const double sy = double(drawn.height()) / m_image.height();
+    const double sx = double(drawn.width()) / m_image->width();
+    const double sy = double(drawn.height()) / m_image->height();
     const int left = int(std::floor(m_selection.left() * sx));
     const int top = int(std::floor(m_selection.top() * sy));
     const int right = int(std::ceil((m_selection.right() + 1) * sx)) - 1;
@@ -245,12 +255,12 @@ const QPixmap& ImageView::scaledPixmap() const
         return m_scaledCache;
 
     const qreal dpr = devicePixelRatioF();
-    const QSize target(std::min(m_image.width(), int(std::lround(drawn.width() * dpr))),
-                       std::min(m_image.height(), int(std::lround(drawn.height() * dpr))));
-    const QImage full = wrapAsQImage(m_image);
+    const QSize target(std::min(m_image->width(), int(std::lround(drawn.width() * dpr))),
+                       std::min(m_image->height(), int(std::lround(drawn.height() * dpr))));
+    const QImage full = wrapAsQImage(*m_image);
     QImage scaled;
     if (target == full.size()) {
-        scaled = full.convertToFormat(m_image.hasAlpha() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        scaled = full.convertToFormat(m_image->hasAlpha() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     } else {
         // Halve repeatedly while the image is more than twice the target: each halving is a
         // cheap 2x2 average and the final smooth step stays short, so a 24 MP photo rescales
@@ -262,12 +272,12 @@ const QPixmap& ImageView::scaledPixmap() const
         while (levelSize(k).width() >= 2 * target.width() && levelSize(k).height() >= 2 * target.height()) {
             if (k == m_pyramid.size()) {
                 if (k == 0)
-                    m_pyramid.push_back(halve(m_image.data(), qsizetype(m_image.stride()), m_image.width(),
-                                              m_image.height(), true, m_image.hasAlpha()));
+                    m_pyramid.push_back(halve(m_image->data(), qsizetype(m_image->stride()), m_image->width(),
+                                              m_image->height(), true, m_image->hasAlpha()));
                 else {
                     const QImage& src = m_pyramid[k - 1];
                     m_pyramid.push_back(halve(src.constBits(), src.bytesPerLine(), src.width(), src.height(), false,
-                                              m_image.hasAlpha()));
+                                              m_image->hasAlpha()));
                 }
             }
             ++k;
@@ -285,7 +295,7 @@ void ImageView::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     p.fillRect(event->rect(), m_background);
-    if (m_image.isEmpty())
+    if (m_image->isEmpty())
         return;
     const QRect drawn = imageRectInWidget();
     p.drawPixmap(drawn, scaledPixmap());
@@ -350,7 +360,7 @@ ImageView::DragMode ImageView::hitTest(const QPoint& pos) const
 
 void ImageView::updateCursor(const QPoint& pos)
 {
-    if (m_interaction != MouseInteraction::Select || m_image.isEmpty()) {
+    if (m_interaction != MouseInteraction::Select || m_image->isEmpty()) {
         setCursor(Qt::ArrowCursor);
         return;
     }
@@ -370,7 +380,7 @@ void ImageView::updateCursor(const QPoint& pos)
 
 void ImageView::mousePressEvent(QMouseEvent* event)
 {
-    if (m_interaction != MouseInteraction::Select || m_image.isEmpty() || event->button() != Qt::LeftButton) {
+    if (m_interaction != MouseInteraction::Select || m_image->isEmpty() || event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
     }
@@ -386,8 +396,8 @@ void ImageView::mousePressEvent(QMouseEvent* event)
 void ImageView::applyDrag(const QPoint& pos)
 {
     const QRect drawn = imageRectInWidget();
-    const int iw = m_image.width();
-    const int ih = m_image.height();
+    const int iw = m_image->width();
+    const int ih = m_image->height();
     const double ax = toImageX(drawn, iw, m_dragStartWidget.x());
     const double ay = toImageY(drawn, ih, m_dragStartWidget.y());
     const double bx = toImageX(drawn, iw, pos.x());

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 namespace mw {
@@ -30,8 +31,10 @@ public:
     ~ImageView() override;
 
     void setImage(Image image);
-    const Image& image() const { return m_image; }
-    bool hasImage() const { return !m_image.isEmpty(); }
+    // Shows a picture shared with its owner (the photo document): no copy of a large photo.
+    void setImage(std::shared_ptr<const Image> image);
+    const Image& image() const;
+    bool hasImage() const { return !image().isEmpty(); }
     // Drops the image (and the selection); the view shows only its background.
     void clearImage();
 
@@ -89,7 +92,7 @@ private:
     void setSelectionInternal(QRect imageRect);
     QRect clampToImage(QRect imageRect) const;
 
-    Image m_image;
+    std::shared_ptr<const Image> m_image;  // never null
     QColor m_background = Qt::white;
     MouseInteraction m_interaction = MouseInteraction::Select;
 

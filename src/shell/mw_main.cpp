@@ -646,7 +646,7 @@ void TMWMainForm::LoadPhoto(const QString& path)
 
 void TMWMainForm::showShownImage()
 {
-    m_iev->setImage(m_document.shownImage());
+    m_iev->setImage(m_document.sharedShownImage());
     m_iev->deselect();
 }
 
@@ -674,7 +674,7 @@ void TMWMainForm::UndoMenuClick()
 {
     emit commandStarted(QStringLiteral("UndoMenuClick"));
     if (m_document.undo())
-        m_iev->setImage(m_document.shownImage());
+        m_iev->setImage(m_document.sharedShownImage());
 }
 
 void TMWMainForm::CropMenuClick()
@@ -787,7 +787,7 @@ void TMWMainForm::FrameThumbsDblClick()
     request.shadow.color = toColor(m_optionsWindow->shadowColor());
     FramingResult framed = framePhoto(m_document.originalPhoto(), request);
     m_document.setFramedResult(std::move(framed.image), std::move(framed.beforeShadow));
-    m_iev->setImage(m_document.shownImage());
+    m_iev->setImage(m_document.sharedShownImage());
 }
 
 // ---------------------------------------------------------------------------------------------

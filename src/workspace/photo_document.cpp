@@ -9,6 +9,24 @@
 
 namespace mw {
 
+namespace {
+const Image& orEmpty(const std::shared_ptr<const Image>& image)
+{
+    static const Image empty;
+    return image ? *image : empty;
+}
+} // namespace
+
+const Image& PhotoDocument::originalPhoto() const
+{
+    return orEmpty(m_original);
+}
+
+const Image& PhotoDocument::shownImage() const
+{
+    return orEmpty(m_shown);
+}
+
 LoadOutcome PhotoDocument::loadPhoto(const QString& path)
 {
     const QFileInfo info(path);
@@ -24,7 +42,7 @@ LoadOutcome PhotoDocument::loadPhoto(const QString& path)
         return {LoadOutcome::Kind::Undecodable, QStringLiteral("Cannot read image: ") + path + QLatin1Char('\n') + reason};
     }
 
-    m_original = std::move(photo);
+    m_original = std::make_shared<const Image>(std::move(photo));
     m_shown = m_original;
     m_frameApplied = false;
     // The step belongs to the framed picture of the previous photo; keeping it would let Undo
@@ -43,7 +61,7 @@ std::optional<LoadOutcome> PhotoDocument::revert(const QString& lastOpenedPath)
 void PhotoDocument::pastePhoto(Image picture)
 {
     if (!picture.isEmpty())
-        m_original = std::move(picture);
+        m_original = std::make_shared<const Image>(std::move(picture));
     m_shown = m_original;
     m_frameApplied = false;
     m_undoStep.reset();
@@ -57,27 +75,29 @@ QString PhotoDocument::cropConfirmationText()
 
 bool PhotoDocument::crop(const SelectionRect& selection, Color background)
 {
-    if (selection.isEmpty() || m_shown.isEmpty())
+    const Image& shown = shownImage();
+    if (selection.isEmpty() || shown.isEmpty())
         return false;
     SelectionRect clipped = selection;
     clipped.firstColumn = std::max(clipped.firstColumn, 0);
     clipped.firstRow = std::max(clipped.firstRow, 0);
-    clipped.lastColumn = std::min(clipped.lastColumn, m_shown.width() - 1);
-    clipped.lastRow = std::min(clipped.lastRow, m_shown.height() - 1);
+    clipped.lastColumn = std::min(clipped.lastColumn, shown.width() - 1);
+    clipped.lastRow = std::min(clipped.lastRow, shown.height() - 1);
     if (clipped.isEmpty())
         return false;
 
-    Image cropped = copySelection(m_shown, clipped, background);
-    cropped.setBitsPerPixel(m_shown.bitsPerPixel());
-    m_shown = cropped.copyWithoutAlpha();
-    m_original = std::move(cropped);
+    Image cropped = copySelection(shown, clipped, background);
+    cropped.setBitsPerPixel(shown.bitsPerPixel());
+    auto opaque = std::make_shared<const Image>(cropped.copyWithoutAlpha());
+    m_original = std::make_shared<const Image>(std::move(cropped));
+    m_shown = std::move(opaque);
     return true;
 }
 
 void PhotoDocument::setFramedResult(Image result, std::optional<Image> beforeShadow)
 {
-    m_shown = std::move(result);
-    m_undoStep = std::move(beforeShadow);
+    m_shown = std::make_shared<const Image>(std::move(result));
+    m_undoStep = beforeShadow ? std::make_shared<const Image>(std::move(*beforeShadow)) : nullptr;
     m_frameApplied = true;
 }
 
@@ -85,7 +105,7 @@ bool PhotoDocument::undo()
 {
     if (!m_undoStep)
         return false;
-    m_shown = *m_undoStep;
+    m_shown = m_undoStep;
     return true;
 }
 
@@ -102,7 +122,7 @@ EditMenuState PhotoDocument::editMenuState(bool clipboardOffersImage, bool viewH
 
 void PhotoDocument::releasePhoto()
 {
-    m_original.clear();
+    m_original.reset();
 }
 
 } // namespace mw

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace mw {
@@ -69,21 +70,25 @@ public:
     // Puts the picture before the shadow back into the shown image. The step is kept, so a
     // second Undo shows the same picture again. Returns false when there is no step.
     bool undo();
-    bool canUndo() const { return m_undoStep.has_value(); }
+    bool canUndo() const { return m_undoStep != nullptr; }
 
     EditMenuState editMenuState(bool clipboardOffersImage, bool viewHasSelection) const;
 
-    const Image& originalPhoto() const { return m_original; }
-    const Image& shownImage() const { return m_shown; }
+    const Image& originalPhoto() const;
+    const Image& shownImage() const;
+    // The shown picture's pixels for a view to show without a copy: an unframed photo shares
+    // them with the original, Undo with its step.
+    std::shared_ptr<const Image> sharedShownImage() const { return m_shown; }
     bool frameApplied() const { return m_frameApplied; }
 
     // Releases the photo (main window close).
     void releasePhoto();
 
 private:
-    Image m_original;
-    Image m_shown;
-    std::optional<Image> m_undoStep;
+    // Pictures are never changed once made, only replaced, so they can be shared freely.
+    std::shared_ptr<const Image> m_original;
+    std::shared_ptr<const Image> m_shown;
+    std::shared_ptr<const Image> m_undoStep;
     bool m_frameApplied = false;
 };
 

@@ -1,0 +1,232 @@
+// The desktop program's steps as the user feels them, offscreen, each paired with a reference
+// measured in the same run so the ratio holds on a noisy machine:
+//
+//   mw_window_bench listing [N]       a group of N (500) 85 px JPEG thumbnails listed: time to the
+//                                     first cells painted and to the whole grid, against decoding
+//                                     the same thumbnails one after another on one thread
+//   mw_window_bench photo PHOTO.jpg [GROUP/NAME]
+//                                     opening the photo to the view painted, against decoding it
+//                                     alone; then a double-click on a frame of the bundled library
+//                                     (drop shadow lower right, depth 5) to the framed picture
+//                                     painted, against the framing computation alone
+//   mw_window_bench startup           the window made, shown and painted, then the process ends
+//                                     (time the whole process from outside)
+//
+// Each figure is the median of REPS runs (environment, default 5).
+#include "compose/framing.h"
+#include "framelib/frame_library.h"
+#include "framelib/ui/frame_browser.h"
+#include "framelib/ui/frame_thumbnail_model.h"
+#include "imaging/image_io.h"
+#include "imaging/thumbnail.h"
+#include "shell/image_view.h"
+#include "shell/mw_main.h"
+#include "workspace/ui/options_form.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace mw;
+
+namespace {
+
+int reps()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("REPS", &ok);
+    return ok && n > 0 ? n : 5;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double msSince(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void report(const char* what, double ms, const char* reference, double refMs)
+{
+    std::printf("%-44s %8.1f ms   %-34s %8.1f ms   ratio %.2f\n", what, ms, reference, refMs, refMs > 0 ? ms / refMs : 0.0);
+}
+
+int listing(int count)
+{
+    QTemporaryDir dir;
+    const QString group = dir.path() + "/frames/150dpi/Many";
+    QDir().mkpath(group);
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        Image thumb(85, 64, false, Rgba{uint8_t(i), uint8_t(255 - i), 128, 255});
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 85; ++x)
+                thumb.setPixel(x, y, Rgba{uint8_t(x * 3 + i), uint8_t(y * 4), uint8_t(x ^ y), 255});
+        const QString path = group + QStringLiteral("/f%1_thumb.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        if (!writeImage(QFile::encodeName(path).toStdString(), thumb)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        paths << path;
+    }
+
+    FrameBrowser browser;
+    browser.setLibraryRoot(dir.path() + "/frames/");
+    browser.resize(380, 600);
+    browser.show();
+    if (!QTest::qWaitForWindowExposed(&browser))
+        return 1;
+
+    std::vector<double> first, all, floor;
+    for (int r = 0; r < reps(); ++r) {
+        browser.ListFrames(dir.path());  // an empty listing between runs
+        QElapsedTimer t;
+        t.start();
+        browser.ListFrames(group);
+        // The first row of cells painted with their pictures.
+        const int firstRow = std::min<int>(4, count);
+        while (true) {
+            bool ready = true;
+            for (int row = 0; row < firstRow; ++row)
+                ready = ready && browser.model()->entry(row).state != FrameEntry::Picture::Pending;
+            if (ready)
+                break;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        browser.thumbs()->viewport()->repaint();
+        first.push_back(msSince(t));
+        while (browser.isFilling())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        browser.thumbs()->viewport()->repaint();
+        all.push_back(msSince(t));
+
+        QElapsedTimer f;
+        f.start();
+        for (const QString& path : paths) {
+            Image decoded;
+            (void)readThumbnail(QFile::encodeName(path).toStdString(), 79, 49, decoded);
+        }
+        floor.push_back(msSince(f));
+    }
+    std::printf("listing %d thumbnails (%d runs, median)\n", count, reps());
+    report("first cells painted", median(first), "one-thread decode of all", median(floor));
+    report("whole grid filled and painted", median(all), "one-thread decode of all", median(floor));
+    return 0;
+}
+
+int photo(const QString& path, const QString& frameName)
+{
+    const QString program = QCoreApplication::applicationDirPath() + "/";
+    if (!QDir(libraryRoot(program)).exists()) {
+        std::fprintf(stderr, "no frame library beside the benchmark (%s)\n", qPrintable(libraryRoot(program)));
+        return 1;
+    }
+    TMWMainForm window;
+    window.resize(1100, 760);
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        return 1;
+    while (window.frameBrowser()->isFilling() || window.frameBrowser()->model()->rowCount() == 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    // GROUP/NAME of the frame; the first of the first group by default.
+    int frameRow = 0;
+    if (!frameName.isEmpty()) {
+        const QString group = frameName.section(u'/', 0, 0), name = frameName.section(u'/', 1);
+        window.frameBrowser()->ListFrames(window.frameBrowser()->libraryRoot() + window.dpiFolder() + "/" + group);
+        frameRow = -1;
+        for (int row = 0; row < window.frameBrowser()->model()->rowCount(); ++row)
+            if (window.frameBrowser()->model()->entry(row).nameCaption.compare(name, Qt::CaseInsensitive) == 0)
+                frameRow = row;
+        if (frameRow < 0) {
+            std::fprintf(stderr, "no frame %s in the library\n", qPrintable(frameName));
+            return 1;
+        }
+    }
+
+    std::vector<double> open, decode, frame, core;
+    for (int r = 0; r < reps(); ++r) {
+        QElapsedTimer d;
+        d.start();
+        Image alone;
+        if (!readImage(QFile::encodeName(path).toStdString(), alone)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+            return 1;
+        }
+        decode.push_back(msSince(d));
+        alone.clear();
+
+        QElapsedTimer t;
+        t.start();
+        window.LoadPhoto(path);
+        window.mainView()->repaint();
+        open.push_back(msSince(t));
+
+        window.frameBrowser()->setSelectedIndex(frameRow);
+        window.optionsWindow()->setShadowPosition(4);
+        window.optionsWindow()->setShadowDepth(5);
+        QElapsedTimer f;
+        f.start();
+        window.FrameThumbsDblClick();
+        window.mainView()->repaint();
+        frame.push_back(msSince(f));
+
+        FramingRequest request;
+        request.framePath = frameFilePath(window.frameBrowser()->selectedFileName());
+        request.shadow = DropShadow{4, 5, Color{0, 0, 0}};
+        QElapsedTimer c;
+        c.start();
+        FramingResult result = framePhoto(window.originalPhoto(), request);
+        core.push_back(msSince(c));
+    }
+    const Image& shown = window.mainView()->image();
+    std::printf("photo %s, frame %s, framed %dx%d (%d runs, median)\n", qPrintable(QFileInfo(path).fileName()),
+                qPrintable(window.frameBrowser()->selectedFileName().section(u'/', -2)), shown.width(), shown.height(),
+                reps());
+    report("open to the view painted", median(open), "decode alone", median(decode));
+    report("double-click to the framed picture painted", median(frame), "framing computation alone", median(core));
+    return 0;
+}
+
+int startup()
+{
+    TMWMainForm window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    window.repaint();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QStringList args = app.arguments().mid(1);
+    const QString mode = args.value(0);
+    if (mode == "listing")
+        return listing(args.size() > 1 ? args[1].toInt() : 500);
+    if (mode == "photo" && args.size() > 1)
+        return photo(args[1], args.value(2));
+    if (mode == "startup")
+        return startup();
+    std::fprintf(stderr, "usage: mw_window_bench listing [N] | photo PHOTO.jpg [GROUP/NAME] | startup\n");
+    return 2;
+}
