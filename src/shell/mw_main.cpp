@@ -592,6 +592,8 @@ void TMWMainForm::SaveAsMenuClick()
 {
     emit commandStarted(QStringLiteral("SaveAsMenuClick"));
     PrepareFinalImage();
+    // The flattened picture is as large as the photo: it lives only while it is needed.
+    const auto release = qScopeGuard([this] { m_finalIev->clearImage(); });
     const std::optional<SaveChoice> choice = m_saveDialog(this, m_lastSaveName, m_finalIev->image());
     if (!choice || choice->fileName.isEmpty())
         return;
@@ -704,7 +706,12 @@ void TMWMainForm::PasteMenuClick()
 
 void TMWMainForm::PrepareFinalImage()
 {
-    m_finalIev->setImage(prepareFinalImage(m_iev->image(), toColor(m_finalIev->backgroundColor())));
+    // An opaque 24-bit picture flattens to itself: share it rather than copy it.
+    const std::shared_ptr<const Image> shown = m_document.sharedShownImage();
+    if (shown && !shown->isEmpty() && !shown->hasAlpha() && shown->bitsPerPixel() == 24)
+        m_finalIev->setImage(shown);
+    else
+        m_finalIev->setImage(prepareFinalImage(m_iev->image(), toColor(m_finalIev->backgroundColor())));
 }
 
 void TMWMainForm::CopyMenuClick()
@@ -712,6 +719,7 @@ void TMWMainForm::CopyMenuClick()
     emit commandStarted(QStringLiteral("CopyMenuClick"));
     PrepareFinalImage();
     QGuiApplication::clipboard()->setMimeData(mimeDataForImage(m_finalIev->image()));
+    m_finalIev->clearImage();
 }
 
 void TMWMainForm::IEVSelectionChanging()

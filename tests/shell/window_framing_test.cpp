@@ -10,6 +10,7 @@
 #include "shell/app.h"
 #include "shell/image_view.h"
 #include "shell/mw_main.h"
+#include "workspace/output.h"
 #include "workspace/ui/options_form.h"
 
 #include <QAction>
@@ -41,6 +42,7 @@ private slots:
     void editMenuAfterFramingAndAfterANewPhoto();
     void refreshAndSnapshotFollowTheSelection();
     void missingPieceKeepsThePreviousPicture();
+    void saveAsWritesWhatTheViewShowsAndLetsItGo();
     void viewEqualsBatchToolOutput_data();
     void viewEqualsBatchToolOutput();
 
@@ -251,6 +253,31 @@ void WindowFramingTest::missingPieceKeepsThePreviousPicture()
     QCOMPARE(window().statusPanelText(0), QStringLiteral("90x70"));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     QCOMPARE(window().frameThumbs()->cursor().shape(), Qt::ArrowCursor);
+}
+
+void WindowFramingTest::saveAsWritesWhatTheViewShowsAndLetsItGo()
+{
+    window().LoadPhoto(writePhoto("s.png", mwtest::positionPhoto(160, 120)));
+    const Image shown = frame(1, 3, 4);
+    QVERIFY(shown.hasAlpha());
+    const QString out = m_work.filePath("saved.png");
+    Image offered;
+    window().setSaveDialog([&](QWidget*, const QString&, const Image& preview) {
+        offered = preview;
+        return std::optional<TMWMainForm::SaveChoice>(TMWMainForm::SaveChoice{out, 0});
+    });
+    window().findChild<QAction*>("SaveAsMenu")->trigger();
+    Image saved;
+    QVERIFY(readImage(QFile::encodeName(out).toStdString(), saved));
+    const Image expected = prepareFinalImage(shown, Color{255, 255, 255});
+    QCOMPARE(offered, expected);
+    QCOMPARE(saved.width(), expected.width());
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            if (!(saved.pixel(x, y) == expected.pixel(x, y)))
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) differs").arg(x).arg(y)));
+    // The flattened copy is not kept once the file is written.
+    QVERIFY(!window().finalView()->hasImage());
 }
 
 void WindowFramingTest::viewEqualsBatchToolOutput_data()
