@@ -18,47 +18,55 @@ constexpr int kHandleSize = 6;       // widget pixels
 constexpr int kHandleGrab = 5;       // distance from an edge that still grabs it
 constexpr int kAntsIntervalMs = 120;
 
-// Half-size copy by 2x2 averaging of premultiplied colour (so transparent pixels do not bleed
-// their hidden colour into the edge). `straightRgba` rows are our image's R,G,B,A bytes; other
-// rows are QImage's 32-bit premultiplied (or opaque) pixels. Odd last rows/columns are dropped.
-QImage halve(const uchar* bits, qsizetype stride, int width, int height, bool straightRgba, bool alpha)
+// A copy shrunk by `factor` in each direction by averaging factor x factor boxes, in one pass
+// over the picture (a 24 MP photo is read once, whatever the factor). Colour is averaged
+// premultiplied, so transparent pixels do not bleed their hidden colour into an edge. Partial
+// boxes at the right and bottom are dropped. The rows are split between the workers; each
+// writes only its own rows of `out`, whose buffer is detached once, before they start.
+QImage reduceByBox(const Image& image, int factor)
 {
-    const int ow = std::max(1, width / 2);
-    const int oh = std::max(1, height / 2);
+    const int fx = std::min(factor, image.width());
+    const int fy = std::min(factor, image.height());
+    const int ow = std::max(1, image.width() / fx);
+    const int oh = std::max(1, image.height() / fy);
+    const bool alpha = image.hasAlpha();
     QImage out(ow, oh, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    const int stepX = width > 1 ? 1 : 0;
-    const int stepY = height > 1 ? 1 : 0;
+    uchar* const outBits = out.bits();
+    const qsizetype outStride = out.bytesPerLine();
+    const unsigned count = unsigned(fx * fy);
     parallelFor(0, oh, [&](int y0, int y1) {
+        std::vector<uint32_t> sums(size_t(ow) * 4);
         for (int y = y0; y < y1; ++y) {
-            const uchar* r0 = bits + qsizetype(2 * y) * stride;
-            const uchar* r1 = r0 + stepY * stride;
-            auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
-            for (int x = 0; x < ow; ++x) {
-                const int o0 = 8 * x;
-                const int o1 = o0 + 4 * stepX;
-                const uchar* px[4] = {r0 + o0, r0 + o1, r1 + o0, r1 + o1};
-                unsigned r = 0, g = 0, b = 0, a = 0;
-                if (straightRgba) {
-                    for (const uchar* p : px) {
-                        const unsigned pa = alpha ? p[3] : 255;
-                        r += p[0] * pa;
-                        g += p[1] * pa;
-                        b += p[2] * pa;
-                        a += pa;
+            std::fill(sums.begin(), sums.end(), 0u);
+            for (int r = 0; r < fy; ++r) {
+                const uint8_t* p = image.row(y * fy + r);
+                uint32_t* acc = sums.data();
+                for (int x = 0; x < ow; ++x, acc += 4) {
+                    for (int i = 0; i < fx; ++i, p += 4) {
+                        if (alpha) {
+                            acc[0] += uint32_t(p[0]) * p[3];
+                            acc[1] += uint32_t(p[1]) * p[3];
+                            acc[2] += uint32_t(p[2]) * p[3];
+                            acc[3] += p[3];
+                        } else {
+                            acc[0] += p[0];
+                            acc[1] += p[1];
+                            acc[2] += p[2];
+                        }
                     }
-                    // Sums of four colour * alpha products: back to 0..255 premultiplied.
-                    dst[x] = qRgba(int((r + 510) / 1020), int((g + 510) / 1020), int((b + 510) / 1020),
-                                   int((a + 2) / 4));
-                } else {
-                    for (const uchar* p : px) {
-                        const QRgb v = *reinterpret_cast<const QRgb*>(p);
-                        r += qRed(v);
-                        g += qGreen(v);
-                        b += qBlue(v);
-                        a += qAlpha(v);
-                    }
-                    dst[x] = qRgba(int((r + 2) / 4), int((g + 2) / 4), int((b + 2) / 4), int((a + 2) / 4));
                 }
+            }
+            auto* dst = reinterpret_cast<QRgb*>(outBits + qsizetype(y) * outStride);
+            const uint32_t* acc = sums.data();
+            if (alpha) {
+                const uint32_t colour = count * 255;
+                for (int x = 0; x < ow; ++x, acc += 4)
+                    dst[x] = qRgba(int((acc[0] + colour / 2) / colour), int((acc[1] + colour / 2) / colour),
+                                   int((acc[2] + colour / 2) / colour), int((acc[3] + count / 2) / count));
+            } else {
+                for (int x = 0; x < ow; ++x, acc += 4)
+                    dst[x] = qRgb(int((acc[0] + count / 2) / count), int((acc[1] + count / 2) / count),
+                                  int((acc[2] + count / 2) / count));
             }
         }
     }, 8);
@@ -95,7 +103,8 @@ void ImageView::setImage(Image image)
 void ImageView::setImage(std::shared_ptr<const Image> image)
 {
     m_image = image ? std::move(image) : std::make_shared<const Image>();
-    m_pyramid.clear();
+    m_reduced = QImage();
+    m_reducedFactor = 0;
     m_scaledCache = QPixmap();
     m_scaledCacheSize = QSize();
     m_drag = DragMode::None;
@@ -262,28 +271,22 @@ const QPixmap& ImageView::scaledPixmap() const
     if (target == full.size()) {
         scaled = full.convertToFormat(m_image->hasAlpha() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     } else {
-        // Halve repeatedly while the image is more than twice the target: each halving is a
-        // cheap 2x2 average and the final smooth step stays short, so a 24 MP photo rescales
-        // quickly while the pane is resized. The halvings are kept for the next size.
-        size_t k = 0;
-        auto levelSize = [&](size_t i) {
-            return i == 0 ? full.size() : m_pyramid[i - 1].size();
-        };
-        while (levelSize(k).width() >= 2 * target.width() && levelSize(k).height() >= 2 * target.height()) {
-            if (k == m_pyramid.size()) {
-                if (k == 0)
-                    m_pyramid.push_back(halve(m_image->data(), qsizetype(m_image->stride()), m_image->width(),
-                                              m_image->height(), true, m_image->hasAlpha()));
-                else {
-                    const QImage& src = m_pyramid[k - 1];
-                    m_pyramid.push_back(halve(src.constBits(), src.bytesPerLine(), src.width(), src.height(), false,
-                                              m_image->hasAlpha()));
-                }
+        // A box average takes the picture down to less than twice the target in one cheap pass;
+        // the smooth step then works on a small picture, so a 24 MP photo shows quickly and
+        // rescales quickly while the pane is resized. The reduced copy is kept for the next size.
+        int factor = 1;
+        while (factor < 64 && m_image->width() / (factor * 2) >= target.width() &&
+               m_image->height() / (factor * 2) >= target.height())
+            factor *= 2;
+        if (factor == 1) {
+            scaled = full.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        } else {
+            if (m_reducedFactor != factor) {
+                m_reduced = reduceByBox(*m_image, factor);
+                m_reducedFactor = factor;
             }
-            ++k;
+            scaled = m_reduced.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
-        const QImage& base = k == 0 ? full : m_pyramid[k - 1];
-        scaled = base.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     m_scaledCache = QPixmap::fromImage(std::move(scaled));
     m_scaledCache.setDevicePixelRatio(double(m_scaledCache.width()) / std::max(1, drawn.width()));

@@ -110,8 +110,9 @@ private:
     QTimer m_antsTimer;
     int m_antsOffset = 0;
 
-    // Successive halvings of the image, kept while the image stays.
-    mutable std::vector<QImage> m_pyramid;
+    // The image box-reduced by m_reducedFactor for the display, kept while the image stays.
+    mutable QImage m_reduced;
+    mutable int m_reducedFactor = 0;
     mutable QPixmap m_scaledCache;
     mutable QSize m_scaledCacheSize;
 };
