@@ -126,6 +126,9 @@ void MainWindowTest::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     QApplication::setQuitOnLastWindowClosed(false);
     QVERIFY(m_dir.isValid());
+    // The settings folder lives under a home of the test's own, never the user's Documents.
+    qputenv("HOME", QFile::encodeName(m_dir.filePath("home")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath("home/.config")));
     setMessageHook([this](const MessageRequest& request) {
         m_messages << request;
         return m_answer;
@@ -145,6 +148,8 @@ void MainWindowTest::init()
     m_saveDialogRuns = 0;
     m_answer = QMessageBox::Ok;
     QGuiApplication::clipboard()->clear();
+    // Every window starts as a first run.
+    QDir(m_dir.filePath("home")).removeRecursively();
 
     m_window = std::make_unique<TMWMainForm>();
     m_window->setOpenDialog([this](QWidget*, const QString&) {
