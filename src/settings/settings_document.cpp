@@ -95,10 +95,15 @@ bool isText(pugi::xml_node node)
 QString elementText(pugi::xml_node element)
 {
     QString text;
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+    bool hasChildren = false;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         if (isText(child))
             text += fromUtf8(child.value());
-    return text;
+        else
+            hasChildren = true;
+    }
+    // Beside child elements, the blanks around the text are the file's indentation.
+    return hasChildren ? text.trimmed() : text;
 }
 
 QString escaped(const QString& text)
