@@ -477,8 +477,12 @@ void TMWMainForm::FormCreate()
     m_fileMenuHandler->setMaxList(10);
     m_fileMenuHandler->setAddShortcut(false);
     m_fileMenuHandler->setOnOpen([this](const QString& path) {
-        FileMenuHandlerOpen(path);
-        return true;
+        bool opened = false;
+        guarded(this, [&] {
+            FileMenuHandlerOpen(path);
+            opened = true;
+        });
+        return opened;
     });
 
     m_settingsFolder = makeSettingsFolder();

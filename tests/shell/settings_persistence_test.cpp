@@ -42,6 +42,7 @@ private slots:
     void recentFilesFollowWhatIsOpened();
     void missingRecentFileIsReportedAndDropped();
     void commandLinePhotoComesAfterTheShowAndTheList();
+    void settingsThatCannotBeWrittenAreReportedAndTheWindowCloses();
 
 private:
     QString folder() const { return m_home.filePath("My Papers/QuillmoorQuillmoor Mountwell/"); }
@@ -384,6 +385,22 @@ void SettingsPersistenceTest::commandLinePhotoComesAfterTheShowAndTheList()
 
     window->close();
     QCOMPARE(ReadSetting(SettingsDocument::fromFile(settingsFile()), "defaults\\lastopened", ""), argument);
+}
+
+void SettingsPersistenceTest::settingsThatCannotBeWrittenAreReportedAndTheWindowCloses()
+{
+    // A file where the settings folder should be: neither folder nor files can be made.
+    writeFile(m_home.filePath("My Papers/QuillmoorQuillmoor Mountwell"), "in the way");
+    auto window = start();
+    QVERIFY(m_messages.isEmpty());
+    QVERIFY(window->optionsWindow()->isVisible());
+    window->close();
+    QVERIFY(!window->isVisible());
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages[0].text, QStringLiteral("Cannot create file ") + settingsFile());
+    window.reset();  // options.ini cannot be written either, without a word
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(readFile(m_home.filePath("My Papers/QuillmoorQuillmoor Mountwell")), QByteArray("in the way"));
 }
 
 } // namespace mw
