@@ -544,7 +544,8 @@ void TMWMainForm::FormClose()
 {
     emit commandStarted(QStringLiteral("FormClose"));
     m_document.releasePhoto();
-    if (!m_settings)
+    // Nothing to write when creation never got as far as the store and the options window.
+    if (!m_settings || !m_optionsWindow)
         return;
     // The window closes whatever happens here; a file that cannot be written is reported.
     guarded(this, [this] {
