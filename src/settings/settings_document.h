@@ -30,7 +30,7 @@ public:
 
     QString rootName() const;
 
-    // The text of the path's last element (empty when it has none), or nullopt-like `def`
+    // The text of the path's last element (empty when it has none), or `def`
     // when any element on the path is missing. Names match without regard to letter case; of
     // several children with one name the first counts.
     QString read(const QString& path, const QString& def) const;

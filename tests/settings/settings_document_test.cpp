@@ -150,6 +150,32 @@ TEST(SettingsDocument, NewDocumentStoresCharactersOutsideWindows1252AsReferences
     EXPECT_EQ(ReadSetting(SettingsDocument::fromBytes(doc.toBytes()), "defaults\\lastopened", ""), kMixed);
 }
 
+TEST(SettingsDocument, Utf16FileIsWrittenBackInUtf16)
+{
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<settings/>\r\n");
+    QByteArray file("\xFF\xFE", 2);
+    file.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    SettingsDocument doc = SettingsDocument::fromBytes(file);
+    WriteSetting(doc, "defaults\\lastopened", kMixed);
+    const QByteArray bytes = doc.toBytes();
+    ASSERT_TRUE(bytes.startsWith(QByteArray("\xFF\xFE<\0?\0x\0", 8)));
+    EXPECT_EQ(ReadSetting(SettingsDocument::fromBytes(bytes), "defaults\\lastopened", ""), kMixed);
+}
+
+TEST(SettingsDocument, NamesThatLookLikeTheParsersWorkaroundStayAsTheyAre)
+{
+    // Names beginning with a digit are hidden from the parser under a prefix; a name that
+    // already has that prefix, and markup inside a comment, must come through unchanged.
+    const QByteArray file = "<settings><!-- <1st> --><mw-n.x>a</mw-n.x><mw-n.2>b</mw-n.2><2>c</2></settings>";
+    SettingsDocument doc = SettingsDocument::fromBytes(file);
+    EXPECT_EQ(ReadSetting(doc, "mw-n.x", ""), "a");
+    EXPECT_EQ(ReadSetting(doc, "mw-n.2", ""), "b");
+    EXPECT_EQ(ReadSetting(doc, "2", ""), "c");
+    EXPECT_EQ(ReadSetting(doc, "x", "none"), "none");
+    EXPECT_EQ(doc.toBytes(), crlfLines({"<settings>", "  <!-- <1st> -->", "  <mw-n.x>a</mw-n.x>",
+                                        "  <mw-n.2>b</mw-n.2>", "  <2>c</2>", "</settings>"}));
+}
+
 class UnparsableSettings : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(UnparsableSettings, RaiseAnErrorWithTheReason)
