@@ -8,6 +8,9 @@
 #include "shell/app.h"
 #include "shell/icons.h"
 #include "shell/image_view.h"
+#include "settings/settings_folder.h"
+#include "settings/settings_store.h"
+#include "settings/ui/file_menu_handler.h"
 #include "workspace/clipboard_formats.h"
 #include "workspace/file_types.h"
 #include "workspace/output.h"
@@ -48,6 +51,11 @@ namespace {
 Color toColor(const QColor& c)
 {
     return Color{uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue())};
+}
+
+QColor toQColor(Color c)
+{
+    return QColor(c.r, c.g, c.b);
 }
 
 QString runOpenDialog(QWidget* parent, const QString& proposedName)
@@ -439,18 +447,40 @@ void TMWMainForm::FormCreate()
     emit commandStarted(QStringLiteral("FormCreate"));
     m_helpFile = programFolder() + QStringLiteral("mountwell.chm");
 
-    // The settings folder under the user's documents (the name is joined as the program has
-    // always joined it: "Quillmoor" + "Quillmoor Mountwell").
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    m_settingsFolder = documents + QStringLiteral("/Quillmoor") + QStringLiteral("Quillmoor Mountwell") + QLatin1Char('/');
-    QDir().mkpath(m_settingsFolder);
+    // The recent files at the end of the File menu; they are read at the first show.
+    m_fileMenuHandler = new TFileMenuHandler(this);
+    m_fileMenuHandler->setFileMenu(m_fileMenu);
+    m_fileMenuHandler->setMaxList(10);
+    m_fileMenuHandler->setAddShortcut(false);
+    m_fileMenuHandler->setOnOpen([this](const QString& path) {
+        bool opened = false;
+        guarded(this, [&] {
+            FileMenuHandlerOpen(path);
+            opened = true;
+        });
+        return opened;
+    });
+
+    m_settingsFolder = makeSettingsFolder();
+    m_fileMenuHandler->setIniFolder(m_settingsFolder);
+    m_fileMenuHandler->setIniFileName(QStringLiteral("options.ini"));
+    // Never throws: a file that cannot be read leaves the defaults and a note for the user.
+    m_settings = std::make_unique<SettingsStore>(m_settingsFolder);
 
     m_finalIev->setSelectionVisible(false);
 
-    LoadSettings();
+    // Whatever a stored value sets off, the options window below must still be made.
+    guarded(this, [this] { LoadSettings(); });
 
     m_optionsWindow = new TOptionsForm(this);
     m_optionsWindow->setGlyphProvider(listIcon);
+    LoadFormGeometry(m_optionsWindow);
+    m_optionsWindow->setShadowDepth(m_settings->shadowDepth(m_optionsWindow->shadowDepth()));
+    m_optionsWindow->setShadowPosition(m_settings->shadowDirection(m_optionsWindow->shadowPosition()));
+    m_optionsWindow->setShadowGlyphIndex(m_settings->shadowButtonImage(m_optionsWindow->shadowGlyphIndex()));
+    m_optionsWindow->setShadowColor(toQColor(m_settings->shadowColor(toColor(m_optionsWindow->shadowColor()))));
+    m_optionsWindow->setBackgroundColor(
+        toQColor(m_settings->backgroundColor(toColor(m_optionsWindow->backgroundColor()))));
     connect(m_optionsWindow, &TOptionsForm::backgroundColorChanged, this, [this](const QColor& color) {
         m_iev->setBackgroundColor(color);
         m_finalIev->setBackgroundColor(color);
@@ -460,6 +490,11 @@ void TMWMainForm::FormCreate()
     // picture matches what the screen shows from the first save on.
     m_iev->setBackgroundColor(m_optionsWindow->backgroundColor());
     m_finalIev->setBackgroundColor(m_optionsWindow->backgroundColor());
+
+    // Everything the stored file could not give, told once.
+    const QStringList problems = m_settings->takeProblems();
+    if (!problems.isEmpty())
+        showMessage(this, QMessageBox::Warning, problems.join(u'\n'));
 }
 
 void TMWMainForm::FormShow()
@@ -485,7 +520,15 @@ void TMWMainForm::FormClose()
 {
     emit commandStarted(QStringLiteral("FormClose"));
     m_document.releasePhoto();
-    SaveSettings();
+    // Nothing to write when creation never got as far as the store and the options window.
+    if (!m_settings || !m_optionsWindow)
+        return;
+    // The window closes whatever happens here; a file that cannot be written is reported.
+    guarded(this, [this] {
+        SaveSettings();
+        m_settings->save();
+    });
+    m_settings.reset();
 }
 
 bool TMWMainForm::event(QEvent* event)
@@ -520,6 +563,11 @@ void TMWMainForm::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (event->spontaneous())
         return;
+    // The splitter shares out its width only once the window has its size on screen.
+    if (m_storedSplitterPosition >= 0) {
+        applySplitterPosition(m_storedSplitterPosition);
+        m_storedSplitterPosition = -1;
+    }
     run(&TMWMainForm::FormShow);
     run(&TMWMainForm::RecentFilesShow);
 }
@@ -838,14 +886,54 @@ void TMWMainForm::OpenWebPage(const QString& address)
 
 void TMWMainForm::LoadSettings()
 {
-    // First-run values: the sample photo beside the program, pop-up hints on.
-    m_openFileName = programFolder() + QStringLiteral("sample.jpg");
-    if (!m_helpFlyoverHintsMenu->isChecked())
+    m_openFileName = m_settings->lastOpened(programFolder());
+    if (m_settings->showHints())
         HelpFlyoverHintsMenuClick();
+    if (m_settings->use300dpi())
+        m_frames300dpi->trigger();
+    LoadFormGeometry(this);
+    m_storedSplitterPosition = m_settings->splitterPosition(width());
+    applySplitterPosition(m_storedSplitterPosition);
+}
+
+void TMWMainForm::LoadFormGeometry(QWidget* form)
+{
+    const QRect stored = m_settings->formGeometry(form->objectName(), QRect(form->pos(), form->size()));
+    // Without a stored place (a first run) the desktop places the window.
+    if (m_settings->hasFormPosition(form->objectName())) {
+        form->move(stored.topLeft());
+        if (form == m_optionsWindow)
+            m_optionsPlaced = true;
+    }
+    form->resize(stored.size());
+}
+
+void TMWMainForm::SaveFormGeometry(QWidget* form)
+{
+    m_settings->writeFormGeometry(form->objectName(), QRect(form->pos(), form->size()));
+}
+
+void TMWMainForm::applySplitterPosition(int position)
+{
+    const int total = m_splitter->width() - m_splitter->handleWidth();
+    m_splitter->setSizes({position, std::max(0, total - position)});
 }
 
 void TMWMainForm::SaveSettings()
 {
+    SettingsStore::Values values;
+    values.lastOpened = m_openFileName;
+    values.showHints = m_helpFlyoverHintsMenu->isChecked();
+    values.splitterPosition = m_splitter->sizes().value(0);
+    values.shadowDepth = m_optionsWindow->shadowDepth();
+    values.shadowDirection = m_optionsWindow->shadowPosition();
+    values.shadowButtonImage = m_optionsWindow->shadowGlyphIndex();
+    values.shadowColor = toColor(m_optionsWindow->shadowColor());
+    values.backgroundColor = toColor(m_optionsWindow->backgroundColor());
+    values.use150dpi = m_frames150dpi->isChecked();
+    m_settings->store(values);
+    SaveFormGeometry(this);
+    SaveFormGeometry(m_optionsWindow);
 }
 
 void TMWMainForm::ListFrameGroups()
@@ -853,22 +941,17 @@ void TMWMainForm::ListFrameGroups()
     m_browser->ListFrameGroups(m_frames300dpi->isChecked() ? QStringLiteral("300dpi") : QStringLiteral("150dpi"));
 }
 
-void TMWMainForm::AddRecentFile(const QString&)
+void TMWMainForm::AddRecentFile(const QString& path)
 {
+    m_fileMenuHandler->AddRecentFile(path);
 }
 
 void TMWMainForm::RecentFilesShow()
 {
-    // Once per run: a photo named on the command line replaces the last-opened one.
-    if (m_recentFilesStarted)
-        return;
-    m_recentFilesStarted = true;
-    const QString argument = m_commandLine.value(0);
-    if (!argument.isEmpty() && QFileInfo(argument).isFile()) {
-        const QString path = QFileInfo(argument).absoluteFilePath();
-        FileMenuHandlerOpen(path);
-        AddRecentFile(path);
-    }
+    // After FormShow: the list is read, then a photo named on the command line replaces the
+    // last-opened one (first show only).
+    m_fileMenuHandler->setParameters(QStringList{QCoreApplication::applicationFilePath()} + m_commandLine);
+    m_fileMenuHandler->OwnerShowHook();
 }
 
 } // namespace mw

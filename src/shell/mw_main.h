@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -25,6 +26,8 @@ namespace mw {
 
 class FrameBrowser;
 class ImageView;
+class SettingsStore;
+class TFileMenuHandler;
 class TOptionsForm;
 
 class TMWMainForm : public QMainWindow {
@@ -165,7 +168,6 @@ private:
     QStringList m_commandLine;
     bool m_undoEnabled = false;
     bool m_hintsShown = false;
-    bool m_recentFilesStarted = false;
     bool m_optionsPlaced = false;
     bool m_closed = false;
     OpenDialog m_openDialog;
@@ -209,6 +211,16 @@ private:
     QToolButton* m_copyBtn = nullptr;
     QToolButton* m_pasteBtn = nullptr;
     QToolButton* m_snapshotBtn = nullptr;
+
+    // Settings store and recent-files list.
+    void LoadFormGeometry(QWidget* form);
+    void SaveFormGeometry(QWidget* form);
+    void applySplitterPosition(int position);
+    std::unique_ptr<SettingsStore> m_settings;  // SettingsDoc: from FormCreate to FormClose
+    TFileMenuHandler* m_fileMenuHandler = nullptr;
+    int m_storedSplitterPosition = -1;  // applied once the window has its size on screen
+public:
+    TFileMenuHandler* fileMenuHandler() const { return m_fileMenuHandler; }
 };
 
 } // namespace mw

@@ -54,6 +54,14 @@ void writeBytes(const QString& path, const QByteArray& bytes)
         qFatal("fixture not written: %s", qPrintable(path));
 }
 
+void useFreshHome(const QString& home)
+{
+    QDir(home).removeRecursively();
+    QDir().mkpath(home);
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config"));
+}
+
 mw::Image positionPhoto(int w, int h, uint8_t seed)
 {
     mw::Image img(w, h, false);

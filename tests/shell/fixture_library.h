@@ -20,6 +20,10 @@ void writeFrame(const QString& groupFolder, const QString& name, int shade = 0);
 
 void writeBytes(const QString& path, const QByteArray& bytes);
 
+// Points HOME (and so the Documents folder that holds the settings) at `home`, emptied first, so
+// every window a test makes starts as on a first run and never touches the user's own files.
+void useFreshHome(const QString& home);
+
 // A photo whose pixels tell their position.
 mw::Image positionPhoto(int w, int h, uint8_t seed = 0);
 

@@ -91,6 +91,7 @@ void FrameBrowserTest::init()
     m_messages.clear();
     m_program = std::make_unique<QTemporaryDir>();
     QVERIFY(m_program->isValid());
+    mwtest::useFreshHome(m_program->filePath("home"));
     TMWMainForm::setProgramFolder(m_program->path());
     m_browser = std::make_unique<FrameBrowser>();
     m_browser->setLibraryRoot(m_program->path() + "/frames/");

@@ -168,6 +168,8 @@ void MainWindowTest::init()
     m_saveDialogRuns = 0;
     m_answer = QMessageBox::Ok;
     QGuiApplication::clipboard()->clear();
+    // Every window starts as a first run, with settings under a home of the test's own.
+    mwtest::useFreshHome(m_dir.filePath("home"));
 
     m_window = std::make_unique<TMWMainForm>();
     m_window->setOpenDialog([this](QWidget*, const QString&) {

@@ -77,6 +77,7 @@ void WindowFramingTest::initTestCase()
 
 void WindowFramingTest::init()
 {
+    mwtest::useFreshHome(m_work.filePath("home"));
     m_messages.clear();
     m_window = std::make_unique<TMWMainForm>();
     m_window->show();

@@ -1,0 +1,187 @@
+#include "settings/settings_store.h"
+
+#include "imaging/status.h"
+#include "settings/settings_text.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <utility>
+
+namespace mw {
+namespace {
+
+// The key table: every stored value's setting path.
+const QString kLastOpened = QStringLiteral("defaults\\lastopened");
+const QString kShowHints = QStringLiteral("defaults\\view\\showhints");
+const QString kSplitterPosition = QStringLiteral("defaults\\view\\splitterposition");
+const QString kUse150dpi = QStringLiteral("defaults\\useframes\\150dpi");
+const QString kShadowDepth = QStringLiteral("shadow\\depth");
+const QString kShadowDirection = QStringLiteral("shadow\\direction");
+const QString kShadowButtonImage = QStringLiteral("shadow\\buttonimage");
+const QString kShadowColor = QStringLiteral("shadow\\color");
+const QString kBackgroundColor = QStringLiteral("background\\color");
+const QString kSamplePhoto = QStringLiteral("sample.jpg");
+
+QString geometryKey(const QString& formName, const char* part)
+{
+    return QStringLiteral("defaults\\") + formName + u'\\' + QLatin1String(part);
+}
+
+QString notAnInteger(const QString& path, const QString& text)
+{
+    return path + QStringLiteral(": '") + text + QStringLiteral("' is not a valid integer value");
+}
+
+} // namespace
+
+const QString SettingsStore::mainFormName = QStringLiteral("MWMainForm");
+const QString SettingsStore::optionsFormName = QStringLiteral("OptionsForm");
+
+SettingsStore::SettingsStore(const QString& folder) : m_folder(folder)
+{
+    const QString path = filePath();
+    if (!QFileInfo::exists(path))
+        return;
+    try {
+        m_document = SettingsDocument::fromFile(path);
+    } catch (const Error& error) {
+        // Start with the defaults; the file is moved aside, not overwritten, at the close.
+        m_keepBadFile = true;
+        // An older unreadable file kept beside stays too.
+        m_badFilePath = path + QStringLiteral(".bad");
+        for (int n = 2; QFileInfo::exists(m_badFilePath) && n < 1000; ++n)
+            m_badFilePath = path + QStringLiteral(".bad") + QString::number(n);
+        m_problems << path + QStringLiteral(" could not be read: ") + QString::fromStdString(error.what()) +
+                          QStringLiteral(". The default settings are used; the file will be kept as ") +
+                          badFilePath() + u'.';
+    }
+}
+
+QString SettingsStore::filePath() const
+{
+    return m_folder + QStringLiteral("settings.xml");
+}
+
+QString SettingsStore::badFilePath() const
+{
+    return m_badFilePath;
+}
+
+QStringList SettingsStore::takeProblems()
+{
+    return std::exchange(m_problems, {});
+}
+
+int SettingsStore::readInteger(const QString& path, int def)
+{
+    const QString text = m_document.read(path, QString::number(def));
+    if (const std::optional<int> value = IntegerFromText(text))
+        return *value;
+    m_problems << notAnInteger(path, text);
+    return def;
+}
+
+Color SettingsStore::readColor(const QString& path, Color def)
+{
+    const QString text = m_document.read(path, ColorText(def));
+    if (const std::optional<Color> color = ColorFromText(text))
+        return *color;
+    m_problems << notAnInteger(path, text);
+    return def;
+}
+
+QString SettingsStore::lastOpened(const QString& programFolder) const
+{
+    const QString path = m_document.read(kLastOpened, programFolder + kSamplePhoto);
+    return QFileInfo(path).isFile() ? path : kSamplePhoto;
+}
+
+bool SettingsStore::showHints() const
+{
+    return m_document.read(kShowHints, BoolText(true)) == BoolText(true);
+}
+
+bool SettingsStore::use300dpi() const
+{
+    return m_document.read(kUse150dpi, BoolText(true)) == BoolText(false);
+}
+
+QRect SettingsStore::formGeometry(const QString& formName, const QRect& current)
+{
+    const int left = readInteger(geometryKey(formName, "left"), current.x());
+    const int top = readInteger(geometryKey(formName, "top"), current.y());
+    const int width = readInteger(geometryKey(formName, "width"), current.width());
+    const int height = readInteger(geometryKey(formName, "height"), current.height());
+    return QRect(left, top, width, height);
+}
+
+bool SettingsStore::hasFormPosition(const QString& formName) const
+{
+    return m_document.contains(geometryKey(formName, "left")) || m_document.contains(geometryKey(formName, "top"));
+}
+
+int SettingsStore::splitterPosition(int windowWidth)
+{
+    return readInteger(kSplitterPosition, windowWidth - 200);
+}
+
+int SettingsStore::shadowDepth(int current)
+{
+    return readInteger(kShadowDepth, current);
+}
+
+int SettingsStore::shadowDirection(int current)
+{
+    return readInteger(kShadowDirection, current);
+}
+
+int SettingsStore::shadowButtonImage(int current)
+{
+    return readInteger(kShadowButtonImage, current);
+}
+
+Color SettingsStore::shadowColor(Color current)
+{
+    return readColor(kShadowColor, current);
+}
+
+Color SettingsStore::backgroundColor(Color current)
+{
+    return readColor(kBackgroundColor, current);
+}
+
+void SettingsStore::writeFormGeometry(const QString& formName, const QRect& geometry)
+{
+    m_document.write(geometryKey(formName, "left"), QString::number(geometry.x()));
+    m_document.write(geometryKey(formName, "top"), QString::number(geometry.y()));
+    m_document.write(geometryKey(formName, "width"), QString::number(geometry.width()));
+    m_document.write(geometryKey(formName, "height"), QString::number(geometry.height()));
+}
+
+void SettingsStore::store(const Values& values)
+{
+    m_document.write(kLastOpened, values.lastOpened);
+    m_document.write(kShowHints, BoolText(values.showHints));
+    m_document.write(kSplitterPosition, QString::number(values.splitterPosition));
+    m_document.write(kShadowDepth, QString::number(values.shadowDepth));
+    m_document.write(kShadowDirection, QString::number(values.shadowDirection));
+    m_document.write(kShadowButtonImage, QString::number(values.shadowButtonImage));
+    m_document.write(kShadowColor, ColorText(values.shadowColor));
+    m_document.write(kBackgroundColor, ColorText(values.backgroundColor));
+    m_document.write(kUse150dpi, BoolText(values.use150dpi));
+}
+
+void SettingsStore::save()
+{
+    const QString path = filePath();
+    if (m_keepBadFile && QFileInfo::exists(path)) {
+        const QString bad = badFilePath();
+        if (!QFile::rename(path, bad))
+            throw FileError("Cannot create file " + bad.toStdString());
+    }
+    m_keepBadFile = false;
+    m_document.save(path);
+}
+
+} // namespace mw
