@@ -40,6 +40,8 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTimer>
+#include <QWindow>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -540,7 +542,12 @@ bool TMWMainForm::event(QEvent* event)
         return true;
     case QEvent::WindowActivate: {
         const bool handled = QMainWindow::event(event);
-        run(&TMWMainForm::FormActivate);
+        // The first activation follows the show handler's work, even when that work waits
+        // for the first paint.
+        if (m_showWorkPending)
+            m_activationPending = true;
+        else
+            run(&TMWMainForm::FormActivate);
         return handled;
     }
     default:
@@ -550,6 +557,8 @@ bool TMWMainForm::event(QEvent* event)
 
 bool TMWMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Expose && m_showWorkPending && watched == static_cast<QObject*>(windowHandle()) && windowHandle()->isExposed())
+        QTimer::singleShot(0, this, &TMWMainForm::runShowWork);
     if (event->type() == QEvent::ToolTip && !m_hintsShown) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == this)
@@ -568,8 +577,23 @@ void TMWMainForm::showEvent(QShowEvent* event)
         applySplitterPosition(m_storedSplitterPosition);
         m_storedSplitterPosition = -1;
     }
+    // The window is painted first; the photo to show (perhaps 24 MP) is decoded right after,
+    // when the window system has exposed it, or shortly anyway if it never does.
+    m_showWorkPending = true;
+    QTimer::singleShot(200, this, &TMWMainForm::runShowWork);
+}
+
+void TMWMainForm::runShowWork()
+{
+    if (!m_showWorkPending)
+        return;
+    m_showWorkPending = false;
     run(&TMWMainForm::FormShow);
     run(&TMWMainForm::RecentFilesShow);
+    if (m_activationPending) {
+        m_activationPending = false;
+        run(&TMWMainForm::FormActivate);
+    }
 }
 
 void TMWMainForm::closeEvent(QCloseEvent* event)

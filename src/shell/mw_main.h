@@ -79,6 +79,9 @@ public:
     bool undoEnabled() const { return m_undoEnabled; }
     bool hintsShown() const { return m_hintsShown; }
     QString statusPanelText(int panel) const;
+    // True from a show until its work (the photo at start, the options window, the recent
+    // files, the first listing of the frames) has run, right after the window's first paint.
+    bool startUpPending() const { return m_showWorkPending; }
 
 signals:
     // A command handler has started (by its handler name, e.g. "Open1Click"); lets macro
@@ -148,6 +151,7 @@ private:
     void run(void (TMWMainForm::*handler)());
     void showShownImage();
     void placeOptionsWindow();
+    void runShowWork();
 
     // Seams for the settings store, the recent-files list and the frame browser.
     void LoadSettings();
@@ -170,6 +174,8 @@ private:
     bool m_hintsShown = false;
     bool m_optionsPlaced = false;
     bool m_closed = false;
+    bool m_showWorkPending = false;    // the show handler's work waits for the first paint
+    bool m_activationPending = false;  // an activation that came before that work ran
     OpenDialog m_openDialog;
     SaveDialog m_saveDialog;
 

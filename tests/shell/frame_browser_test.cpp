@@ -151,6 +151,7 @@ void FrameBrowserTest::firstActivationListsGroupsInCaseInsensitiveOrder()
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(!window.startUpPending());
     FrameBrowser* shown = window.frameBrowser();
     QTRY_COMPARE(shown->foldersBox()->count(), 3);
     QStringList items;

@@ -38,9 +38,28 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <functional>
 #include <memory>
 
 namespace mw {
+
+// Calls back on every paint of a widget.
+class PaintWatcher : public QObject {
+public:
+    PaintWatcher(QWidget* widget, std::function<void()> onPaint) : QObject(widget), m_onPaint(std::move(onPaint))
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_onPaint();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onPaint;
+};
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -183,6 +202,7 @@ void MainWindowTest::init()
     m_window->show();
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTRY_VERIFY(!m_window->startUpPending());
 }
 
 void MainWindowTest::cleanup()
@@ -208,9 +228,20 @@ void MainWindowTest::startUpAndCloseOrder()
     QVERIFY(fresh.settingsFolder().endsWith("/QuillmoorQuillmoor Mountwell/"));
     QVERIFY(!fresh.optionsWindow()->isVisible());
 
+    // The window is painted before the photos of the start are decoded.
+    bool paintedWithoutPhoto = false, painted = false;
+    auto* watcher = new PaintWatcher(fresh.mainView(), [&] {
+        if (!painted)
+            paintedWithoutPhoto = fresh.originalPhoto().isEmpty();
+        painted = true;
+    });
     fresh.show();
     fresh.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&fresh));
+    QTRY_VERIFY(!fresh.startUpPending());
+    QVERIFY(painted);
+    QVERIFY(paintedWithoutPhoto);
+    delete watcher;
     QVERIFY(fresh.optionsWindow()->isVisible());
     // The photo named on the command line replaces the last-opened one loaded at show.
     QCOMPARE(fresh.originalPhoto().width(), 21);

@@ -132,6 +132,8 @@ std::unique_ptr<TMWMainForm> SettingsPersistenceTest::start(const QStringList& a
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         qWarning("window not exposed");
+    if (!QTest::qWaitFor([&] { return !window->startUpPending(); }))
+        qWarning("the show handler's work did not run");
     return window;
 }
 
@@ -375,6 +377,7 @@ void SettingsPersistenceTest::commandLinePhotoComesAfterTheShowAndTheList()
     QCOMPARE(window->openFileName(), last);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_VERIFY(!window->startUpPending());
     QVERIFY(!commands.isEmpty());
     QCOMPARE(commands.first().value(0).toString(), QStringLiteral("FormShow"));
     // Loaded after the show's photo, and after the list was read: both entries are there.

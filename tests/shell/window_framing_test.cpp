@@ -83,6 +83,7 @@ void WindowFramingTest::init()
     m_window->show();
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTRY_VERIFY(!m_window->startUpPending());
     QTRY_COMPARE(m_window->frameBrowser()->model()->rowCount(), 2);
 }
 
