@@ -9,6 +9,9 @@
 //                                     alone; then a double-click on a frame of the bundled library
 //                                     (drop shadow lower right, depth 5) to the framed picture
 //                                     painted, against the framing computation alone
+//   mw_window_bench memory PHOTO.jpg OUT.jpg
+//                                     resident memory after opening, framing (drop shadow) and
+//                                     saving the photo, and the peak of the run
 //   mw_window_bench startup           the window made, shown and painted, then the process ends
 //                                     (time the whole process from outside)
 //
@@ -24,6 +27,7 @@
 #include "workspace/ui/options_form.h"
 
 #include <QApplication>
+#include "shell/app.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -201,6 +205,59 @@ int photo(const QString& path, const QString& frameName)
     return 0;
 }
 
+// Resident and peak resident memory of the process, in MiB.
+std::pair<double, double> residentMiB()
+{
+    QFile status("/proc/self/status");
+    double rss = 0, peak = 0;
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() >= 2 && parts[0] == "VmRSS:")
+                rss = parts[1].toDouble() / 1024;
+            if (parts.size() >= 2 && parts[0] == "VmHWM:")
+                peak = parts[1].toDouble() / 1024;
+        }
+    return {rss, peak};
+}
+
+int memory(const QString& path, const QString& out)
+{
+    TMWMainForm window;
+    window.resize(1100, 760);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    while (window.startUpPending() || window.frameBrowser()->isFilling() || window.frameBrowser()->model()->rowCount() == 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const auto base = residentMiB();
+    window.LoadPhoto(path);
+    window.mainView()->repaint();
+    const auto opened = residentMiB();
+    const Image& photo = window.originalPhoto();
+    const double photoMiB = double(photo.byteCount()) / (1 << 20);
+
+    window.frameBrowser()->setSelectedIndex(0);
+    window.optionsWindow()->setShadowPosition(4);
+    window.FrameThumbsDblClick();
+    window.mainView()->repaint();
+    const auto framed = residentMiB();
+
+    window.setSaveDialog([&](QWidget*, const QString&, const Image&) {
+        return std::optional<TMWMainForm::SaveChoice>(TMWMainForm::SaveChoice{out, 0});
+    });
+    window.SaveAsMenuClick();
+    const auto saved = residentMiB();
+    std::printf("photo %s: %.0f MiB as 32-bit pixels\n", qPrintable(QFileInfo(path).fileName()), photoMiB);
+    std::printf("window up                 resident %6.0f MiB\n", base.first);
+    std::printf("photo opened              resident %6.0f MiB  (+%.0f MiB, %.2f x the photo)\n", opened.first,
+                opened.first - base.first, (opened.first - base.first) / photoMiB);
+    std::printf("framed with a shadow      resident %6.0f MiB  (+%.0f MiB)\n", framed.first, framed.first - base.first);
+    std::printf("saved as %-16s  resident %6.0f MiB, peak of the run %.0f MiB\n", qPrintable(QFileInfo(out).suffix()),
+                saved.first, saved.second);
+    return 0;
+}
+
 int startup()
 {
     TMWMainForm window;
@@ -219,14 +276,17 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    setMessageHook([](const MessageRequest&) { return QMessageBox::Ok; });
     const QStringList args = app.arguments().mid(1);
     const QString mode = args.value(0);
     if (mode == "listing")
         return listing(args.size() > 1 ? args[1].toInt() : 500);
     if (mode == "photo" && args.size() > 1)
         return photo(args[1], args.value(2));
+    if (mode == "memory" && args.size() > 2)
+        return memory(args[1], args[2]);
     if (mode == "startup")
         return startup();
-    std::fprintf(stderr, "usage: mw_window_bench listing [N] | photo PHOTO.jpg [GROUP/NAME] | startup\n");
+    std::fprintf(stderr, "usage: mw_window_bench listing [N] | photo PHOTO.jpg [GROUP/NAME] | memory PHOTO.jpg OUT.jpg | startup\n");
     return 2;
 }
