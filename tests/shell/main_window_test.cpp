@@ -121,6 +121,7 @@ private:
     QStringList m_openDialogAnswers;
     std::optional<TMWMainForm::SaveChoice> m_saveAnswer;
     int m_saveDialogRuns = 0;
+    int m_openDialogRuns = 0;
 };
 
 Image MainWindowTest::photo(int w, int h, bool alpha, uint8_t seed)
@@ -185,6 +186,7 @@ void MainWindowTest::init()
     m_openDialogAnswers.clear();
     m_saveAnswer.reset();
     m_saveDialogRuns = 0;
+    m_openDialogRuns = 0;
     m_answer = QMessageBox::Ok;
     QGuiApplication::clipboard()->clear();
     // Every window starts as a first run, with settings under a home of the test's own.
@@ -192,6 +194,7 @@ void MainWindowTest::init()
 
     m_window = std::make_unique<TMWMainForm>();
     m_window->setOpenDialog([this](QWidget*, const QString&) {
+        ++m_openDialogRuns;
         return m_openDialogAnswers.isEmpty() ? QString() : m_openDialogAnswers.takeFirst();
     });
     m_window->setSaveDialog([this](QWidget*, const QString&, const Image&) {
@@ -371,21 +374,42 @@ void MainWindowTest::commandTable()
     QVERIFY(owner->actions().contains(a));
     QCOMPARE(a->isVisible(), item != "UndoMenu");
 
-    // The About box is modal: close it as soon as it is up.
+    // Modal windows (About, Inset Values) are closed as soon as they are up, and noted.
+    QStringList modals;
     QTimer closer;
-    connect(&closer, &QTimer::timeout, [] {
-        if (QWidget* modal = QApplication::activeModalWidget())
+    connect(&closer, &QTimer::timeout, [&modals] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modals << modal->metaObject()->className();
             modal->close();
+        }
     });
     closer.start(10);
 
-    // Crop and Paste act only when there is something to act on.
+    // Every command gets something to act on: a photo, a frame selected, a picture to paste.
+    const QString photoPath = writePhoto("table.png", photo(20, 20));
+    window().FileMenuHandlerOpen(photoPath);
+    QTRY_COMPARE(window().frameBrowser()->model()->rowCount(), 1);
+    window().frameBrowser()->setSelectedIndex(0);
+    window().optionsWindow()->setShadowPosition(0);
+    const bool hintsBefore = window().hintsShown();
+    const QString help = TMWMainForm::programFolder() + "mountwell.chm";
     if (item == "CropMenu") {
-        window().LoadPhoto(writePhoto("table.png", photo(20, 20)));
         window().mainView()->setSelection(SelectionRect{1, 1, 5, 5});
         window().Edit1Click();
     } else if (item == "PasteMenu") {
         QGuiApplication::clipboard()->setMimeData(mimeDataForImage(photo(3, 3)));
+    } else if (item == "Revert1") {
+        QGuiApplication::clipboard()->setMimeData(mimeDataForImage(photo(3, 3)));
+        window().PasteMenuClick();
+        QCOMPARE(window().originalPhoto().width(), 3);
+    } else if (item == "ViewOptions1") {
+        window().optionsWindow()->hide();
+    } else if (item == "Frames150dpi") {
+        window().findChild<QAction*>("Frames300dpi")->trigger();
+        QCOMPARE(window().dpiFolder(), QStringLiteral("300dpi"));
+    } else if (item == "HelpContents1") {
+        QFile chm(help);
+        QVERIFY(chm.open(QIODevice::WriteOnly));
     }
 
     if (!shortcut.isEmpty()) {
@@ -393,16 +417,54 @@ void MainWindowTest::commandTable()
     } else {
         a->trigger();
     }
-    if (item == "UndoMenu") {
+    QVERIFY2(handlersRun().contains(handler) || item == "UndoMenu", qPrintable(handlersRun().join(',')));
+
+    // What each command did, not only that it ran.
+    if (item == "Open1") {
+        QCOMPARE(m_openDialogRuns, 1);
+    } else if (item == "SaveAsMenu") {
+        QCOMPARE(m_saveDialogRuns, 1);
+    } else if (item == "Revert1") {
+        QCOMPARE(window().originalPhoto().width(), 20);
+    } else if (item == "Exit1") {
+        QVERIFY(!window().isVisible());
+    } else if (item == "UndoMenu") {
         // Reached through the Edit menu's refresh; with nothing to undo the item does not act.
         QVERIFY(handlersRun().contains("Edit1Click"));
         QVERIFY(!handlersRun().contains(handler));
-        window().LoadPhoto(writePhoto("undo.png", photo(40, 40)));
         const Image shadowed = frameWithShadow();
         QTest::keySequence(&window(), shortcut);
-        QVERIFY(window().mainView()->image().width() < shadowed.width());
+        QVERIFY(handlersRun().contains(handler));
+        QCOMPARE(window().mainView()->image().width(), 20);
+        QCOMPARE(shadowed.width(), 20 + 30);
+    } else if (item == "CropMenu") {
+        QCOMPARE(m_messages.value(0).text, PhotoDocument::cropConfirmationText());
+        QCOMPARE(window().originalPhoto().width(), 5);
+    } else if (item == "CopyMenu") {
+        QVERIFY(mimeOffersImage(QGuiApplication::clipboard()->mimeData()));
+    } else if (item == "PasteMenu") {
+        QCOMPARE(window().originalPhoto().width(), 3);
+    } else if (item == "ViewOptions1") {
+        QVERIFY(window().optionsWindow()->isVisible());
+    } else if (item == "InsetSettings1") {
+        QCOMPARE(modals, QStringList{"mw::TInsetForm"});
+    } else if (item == "Frames150dpi" || item == "Frames300dpi") {
+        const bool is300 = item == "Frames300dpi";
+        QCOMPARE(window().dpiFolder(), is300 ? QStringLiteral("300dpi") : QStringLiteral("150dpi"));
+        QCOMPARE(window().foldersBox()->currentText(), is300 ? QStringLiteral("Frame group not found.") : QStringLiteral("Wood"));
+    } else if (item == "Refresh1") {
+        QVERIFY(window().frameApplied());
+        QVERIFY(!(window().mainView()->image() == window().originalPhoto()));
+    } else if (item == "HelpContents1") {
+        QFile::remove(help);
+        QCOMPARE(m_opened, (QList<QUrl>{QUrl::fromLocalFile(help)}));
+    } else if (item == "HelpFlyoverHintsMenu") {
+        QCOMPARE(window().hintsShown(), !hintsBefore);
+    } else if (item == "About1") {
+        QCOMPARE(modals, QStringList{"mw::TAboutBox"});
+    } else {
+        QFAIL(qPrintable("no effect checked for " + item));
     }
-    QVERIFY2(handlersRun().contains(handler), qPrintable(handlersRun().join(',')));
 }
 
 void MainWindowTest::toolbarButtons_data()
