@@ -3,6 +3,8 @@
 #include "shell/mw_main.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QStyleFactory>
 
 #include <exception>
@@ -12,8 +14,22 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mountwell"));
+    QApplication::setApplicationVersion(QStringLiteral(MW_VERSION));
     QApplication::setApplicationDisplayName(mw::applicationTitle());
     QApplication::setOrganizationName(QStringLiteral("Quillmoor"));
+    // Lets the desktop match the window to the installed menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(MW_DESKTOP_ID));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QCoreApplication::translate("main", "Puts decorative frames around photographs."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("photo"),
+                                 QCoreApplication::translate("main", "A photo to open at start."),
+                                 QStringLiteral("[photo]"));
+    parser.process(app);  // --help and --version print and end here; an unknown option too
+
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
 
@@ -24,9 +40,7 @@ int main(int argc, char** argv)
         mw::reportException(nullptr, std::current_exception());
         return 1;
     }
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
-    window->setCommandLine(arguments);
+    window->setCommandLine(parser.positionalArguments());
     window->show();
     return QApplication::exec();
 }

@@ -1,7 +1,9 @@
 #include "shell/mw_main.h"
 
+#include "framelib/frame_library.h"
 #include "shell/about.h"
 #include "shell/app.h"
+#include "shell/help.h"
 #include "shell/icons.h"
 #include "shell/image_view.h"
 #include "workspace/clipboard_formats.h"
@@ -818,9 +820,8 @@ void TMWMainForm::FrameThumbsDblClick()
 void TMWMainForm::HelpContents1Click()
 {
     emit commandStarted(QStringLiteral("HelpContents1Click"));
-    // Silent when the help file is missing or nothing on this desktop opens it.
-    if (QFileInfo(m_helpFile).isFile())
-        openUrl(QUrl::fromLocalFile(m_helpFile));
+    // Silent when neither the help file nor the user guide can be opened.
+    openHelpContents(m_helpFile, programFolder());
 }
 
 void TMWMainForm::HelpFlyoverHintsMenuClick()
@@ -853,7 +854,7 @@ void TMWMainForm::OpenWebPage(const QString& address)
 void TMWMainForm::LoadSettings()
 {
     // First-run values: the sample photo beside the program, pop-up hints on.
-    m_openFileName = programFolder() + QStringLiteral("sample.jpg");
+    m_openFileName = samplePhotoPath(programFolder());
     if (!m_helpFlyoverHintsMenu->isChecked())
         HelpFlyoverHintsMenuClick();
 }
