@@ -27,7 +27,8 @@ step "building the package"
 build=build/deb
 launcher=()
 command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMW_BUILD_TESTS=OFF -DMW_BUILD_BENCH=OFF \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+  -DMW_BUILD_TESTS=OFF -DMW_BUILD_BENCH=OFF \
   "${launcher[@]}" > /dev/null
 cmake --build "$build" -j "$(nproc)"
 rm -f "$build"/mountwell_*.deb
