@@ -39,8 +39,13 @@ dpkg-deb -f "$deb" Package Version Architecture Depends
 
 # --- a clean Debian 12 root ---------------------------------------------------------------
 # The first Debian archive in apt's own configuration (one-line or deb822 form), not a fixed host.
-mirror=${MIRROR:-$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources 2>/dev/null |
-  grep -v '^\s*#' | grep -oE '(https?|file)://[^ ]*/debian/?( |$)' | head -n1 | tr -d ' ')}
+debian_archive() {
+  local f
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && grep -v '^\s*#' "$f"
+  done | grep -oE '(https?|file)://[^ ]*/debian/?( |$)' | head -n1 | tr -d ' '
+}
+mirror=${MIRROR:-$(debian_archive || true)}
 [ -n "$mirror" ] || { echo "test-deb.sh: no Debian archive in apt's sources; set MIRROR"; exit 2; }
 root=$(mktemp -d /var/tmp/mountwell-deb-test.XXXXXX)
 cleanup() {
@@ -64,8 +69,14 @@ mount -t sysfs sys "$root/sys"
 mount --bind /dev "$root/dev"
 mount --bind /dev/pts "$root/dev/pts"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
-in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
-export DEBIAN_FRONTEND=noninteractive
+# The root's files belong to root, not to apt's download user: let apt download as root.
+echo 'APT::Sandbox::User "root";' > "$root/etc/apt/apt.conf.d/99test-deb-sandbox"
+in_root() {
+  chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+    DEBIAN_FRONTEND=noninteractive "$@"
+}
+quiet() { "$@" > /dev/null; }
+not_installed() { ! in_root dpkg -s mountwell > /dev/null 2>&1; }
 
 step "installing the test's own tools (Xvfb, xdotool)"
 in_root apt-get update -q > /dev/null
@@ -84,7 +95,7 @@ snapshot > "$root/../$(basename "$root").before"
 step "installing $(basename "$deb") with apt"
 cp "$deb" "$root/tmp/"
 in_root apt-get install -y -q --no-install-recommends "/tmp/$(basename "$deb")" | grep -E '^(Setting up|Unpacking) ' || true
-check "package installed" in_root dpkg -s mountwell > /dev/null
+check "package installed" quiet in_root dpkg -s mountwell
 in_root dpkg -L mountwell > "$root/tmp/package-files"
 echo "$(grep -c . "$root/tmp/package-files") paths in the package"
 
@@ -128,9 +139,9 @@ check "the framed sample is a 1630 x 1097 JPEG" grep -q '^JPEG image data.* 1630
 step "purging the package"
 in_root apt-get purge -y -q mountwell | grep -E '^(Removing|Purging) ' || true
 in_root apt-get autoremove -y -q --purge > /dev/null
-check "package gone from dpkg" sh -c "! chroot '$root' dpkg -s mountwell > /dev/null 2>&1"
+check "package gone from dpkg" not_installed
 left=$(while read -r path; do
-  [ -e "$root$path" ] && [ ! -d "$root$path" ] && echo "$path"
+  if [ -e "$root$path" ] && [ ! -d "$root$path" ]; then echo "$path"; fi
 done < "$root/tmp/package-files")
 check "none of the package's files left" test -z "$left"
 [ -z "$left" ] || echo "$left"

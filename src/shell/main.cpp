@@ -9,10 +9,31 @@
 
 #include <exception>
 #include <memory>
+#include <string_view>
+
+namespace {
+
+// --help and --version only print, so they answer without a display too (over ssh, in scripts).
+bool onlyPrints(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--")
+            return false;
+        if (argument == "-h" || argument == "--help" || argument == "-?" || argument == "-v" ||
+            argument == "--version")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app =
+        onlyPrints(argc, argv) ? std::make_unique<QCoreApplication>(argc, argv)
+                               : std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mountwell"));
     QApplication::setApplicationVersion(QStringLiteral(MW_VERSION));
     QApplication::setApplicationDisplayName(mw::applicationTitle());
@@ -28,7 +49,9 @@ int main(int argc, char** argv)
     parser.addPositionalArgument(QStringLiteral("photo"),
                                  QCoreApplication::translate("main", "A photo to open at start."),
                                  QStringLiteral("[photo]"));
-    parser.process(app);  // --help and --version print and end here; an unknown option too
+    parser.process(*app);  // --help and --version print and end here; an unknown option too
+    if (!qobject_cast<QApplication*>(app.get()))
+        return 0;
 
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);

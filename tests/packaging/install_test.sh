@@ -55,9 +55,11 @@ grep -qx "Wood/Oak" <<< "$list" || fail "--list without Wood/Oak: $list"
 [[ $(file -b "$prefix/framed.png") == "PNG image data, 1600 x 1067,"* ]] || fail "framed sample: $(file -b "$prefix/framed.png")"
 rm -f "$prefix/framed.png"
 
-# The desktop program's command line.
-[ "$("$prefix/bin/mountwell" --version)" = "mountwell $version" ] || fail "mountwell --version"
-help=$("$prefix/bin/mountwell" --help) || fail "mountwell --help"
+# The desktop program's command line, answered without a display (none is given here: the X11
+# platform without DISPLAY would end the program if it tried to open one).
+nodisplay() { env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$@"; }
+[ "$(nodisplay "$prefix/bin/mountwell" --version)" = "mountwell $version" ] || fail "mountwell --version"
+help=$(nodisplay "$prefix/bin/mountwell" --help) || fail "mountwell --help"
 grep -q -- "--version" <<< "$help" && grep -q "photo" <<< "$help" || fail "mountwell --help: $help"
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
