@@ -52,6 +52,7 @@ cleanup() {
   for m in dev/pts dev proc sys; do
     mountpoint -q "$root/$m" && umount -l "$root/$m"
   done
+  rm -f "$root.before" "$root.after"
   if [ -z "${KEEP_ROOT:-}" ]; then
     rm -rf --one-file-system "$root"
   else
@@ -90,7 +91,7 @@ snapshot() {
     -o -path ./var/lib/apt -o -path ./var/lib/dpkg -o -path ./var/cache -o -path ./var/log \
     -o -path ./root \) -prune -o -print | sort)
 }
-snapshot > "$root/../$(basename "$root").before"
+snapshot > "$root.before"
 
 step "installing $(basename "$deb") with apt"
 cp "$deb" "$root/tmp/"
@@ -145,9 +146,8 @@ left=$(while read -r path; do
 done < "$root/tmp/package-files")
 check "none of the package's files left" test -z "$left"
 [ -z "$left" ] || echo "$left"
-snapshot > "$root/../$(basename "$root").after"
-changed=$(diff "$root/../$(basename "$root").before" "$root/../$(basename "$root").after" | grep '^[<>]' || true)
-rm -f "$root/../$(basename "$root").before" "$root/../$(basename "$root").after"
+snapshot > "$root.after"
+changed=$(diff "$root.before" "$root.after" | grep '^[<>]' || true)
 check "the root is as it was before the install" test -z "$changed"
 [ -z "$changed" ] || echo "$changed"
 
