@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps imagemagick libvips-tools libjpeg-turbo-progs
   fonts-dejavu-core
+  desktop-file-utils appstream debootstrap xdotool
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -157,7 +157,8 @@ the background colour, as the desktop program's Save As does.
 Frame:
   --frame FRAME       a thumbnail (.../Wood/Oak_thumb.jpg), a frame file (.../Wood/Oak_thumb.png)
                       or GROUP/NAME looked up in the library (Wood/Oak)
-  --library DIR       frame library folder (default: the program's folder + "frames/")
+  --library DIR       frame library folder (default: "frames/" beside the program, else
+                      the installed library in <prefix>/share/mountwell/frames/)
   --dpi 150|300       DPI set of the library used for GROUP/NAME and --list (default 150)
   --scale 100|75|50|25
                       size of the frame pieces in percent (default 100)

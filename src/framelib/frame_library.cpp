@@ -22,14 +22,35 @@ QString fileNameOf(const QString& path)
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
+QString withSlash(const QString& folder)
+{
+    return folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
 } // namespace
+
+QString sharedDataFolder(const QString& programFolder)
+{
+    return withSlash(QDir::cleanPath(withSlash(programFolder) + QStringLiteral(MW_DATA_FROM_BIN)));
+}
+
+QString dataPath(const QString& programFolder, const QString& name)
+{
+    const QString beside = withSlash(programFolder) + name;
+    if (QFileInfo::exists(beside))
+        return beside;
+    const QString shared = sharedDataFolder(programFolder) + name;
+    return QFileInfo::exists(shared) ? shared : beside;
+}
 
 QString libraryRoot(const QString& programFolder)
 {
-    QString folder = programFolder;
-    if (!folder.isEmpty() && !folder.endsWith(u'/'))
-        folder += u'/';
-    return folder + QStringLiteral("frames/");
+    return dataPath(programFolder, QStringLiteral("frames/"));
+}
+
+QString samplePhotoPath(const QString& programFolder)
+{
+    return dataPath(programFolder, QStringLiteral("sample.jpg"));
 }
 
 QString resolveCaseInsensitive(const QString& path)

@@ -1,5 +1,6 @@
 #pragma once
-// The frame library beside the executable:
+// The frame library, beside the executable in a portable copy of the program, else in the
+// installed program's shared data folder:
 //   <program folder>frames/<dpi set>/<group>/<name>_thumb.jpg   thumbnail of a frame
 //                                          /<name>_01.png .. _09.png (no _05)  its pieces
 //                                          /settings.ini      optional inset offsets
@@ -15,8 +16,19 @@ inline constexpr std::array<const char*, 2> kDpiFolders = {"150dpi", "300dpi"};
 // Piece numbers laid out like a telephone keypad around the photo (no 5).
 inline constexpr std::array<int, 8> kPieceNumbers = {1, 2, 3, 4, 6, 7, 8, 9};
 
-// programFolder ends with "/"; the result does too.
+// Where an installed program keeps its data: programFolder + the build's relative path from the
+// executables to <prefix>/share/mountwell/, cleaned ("/usr/bin/" gives "/usr/share/mountwell/").
+QString sharedDataFolder(const QString& programFolder);
+
+// A data file or folder (`name`, "frames/" or "sample.jpg"): the one beside the program when it
+// exists, else the one in the shared data folder when that exists, else the one beside the
+// program (so messages name the place a portable copy uses).
+QString dataPath(const QString& programFolder, const QString& name);
+
+// programFolder ends with "/" (added when missing); the result does too.
 QString libraryRoot(const QString& programFolder);
+// The sample photo that a first run opens.
+QString samplePhotoPath(const QString& programFolder);
 
 // Walks the path component by component: an exact match first, otherwise the first entry that
 // matches without regard to case. Returns the existing path, or `path` unchanged when some

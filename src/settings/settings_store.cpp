@@ -91,9 +91,9 @@ Color SettingsStore::readColor(const QString& path, Color def)
     return def;
 }
 
-QString SettingsStore::lastOpened(const QString& programFolder) const
+QString SettingsStore::lastOpened(const QString& samplePhoto) const
 {
-    const QString path = m_document.read(kLastOpened, programFolder + kSamplePhoto);
+    const QString path = m_document.read(kLastOpened, samplePhoto);
     return QFileInfo(path).isFile() ? path : kSamplePhoto;
 }
 

@@ -32,9 +32,9 @@ public:
     QStringList takeProblems();
 
     // --- Reading, in the order the window applies the values ---
-    // The last photo; the sample photo beside the program by default, and the bare name
+    // The last photo; `samplePhoto` (the bundled sample's path) by default, and the bare name
     // "sample.jpg" when the stored file no longer exists.
-    QString lastOpened(const QString& programFolder) const;
+    QString lastOpened(const QString& samplePhoto) const;
     // Only the exact texts count: hints are on for "True", the 300 DPI set is used for "False".
     bool showHints() const;
     bool use300dpi() const;

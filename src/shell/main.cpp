@@ -3,17 +3,56 @@
 #include "shell/mw_main.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QStyleFactory>
 
 #include <exception>
 #include <memory>
+#include <string_view>
+
+namespace {
+
+// --help and --version only print, so they answer without a display too (over ssh, in scripts).
+bool onlyPrints(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--")
+            return false;
+        if (argument == "-h" || argument == "--help" || argument == "-?" || argument == "-v" ||
+            argument == "--version")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app =
+        onlyPrints(argc, argv) ? std::make_unique<QCoreApplication>(argc, argv)
+                               : std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mountwell"));
+    QApplication::setApplicationVersion(QStringLiteral(MW_VERSION));
     // No application display name: on X11 Qt would append it to every window's title.
     QApplication::setOrganizationName(QStringLiteral("Quillmoor"));
+    // Lets the desktop match the window to the installed menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(MW_DESKTOP_ID));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QCoreApplication::translate("main", "Puts decorative frames around photographs."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("photo"),
+                                 QCoreApplication::translate("main", "A photo to open at start."),
+                                 QStringLiteral("[photo]"));
+    parser.process(*app);  // --help and --version print and end here; an unknown option too
+    if (!qobject_cast<QApplication*>(app.get()))
+        return 0;
+
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
 
@@ -24,9 +63,7 @@ int main(int argc, char** argv)
         mw::reportException(nullptr, std::current_exception());
         return 1;
     }
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
-    window->setCommandLine(arguments);
+    window->setCommandLine(parser.positionalArguments());
     window->show();
     return QApplication::exec();
 }

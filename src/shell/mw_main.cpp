@@ -6,6 +6,7 @@
 #include "framelib/ui/inset_form.h"
 #include "shell/about.h"
 #include "shell/app.h"
+#include "shell/help.h"
 #include "shell/icons.h"
 #include "shell/image_view.h"
 #include "settings/settings_folder.h"
@@ -876,9 +877,8 @@ void TMWMainForm::FrameThumbsDblClick()
 void TMWMainForm::HelpContents1Click()
 {
     emit commandStarted(QStringLiteral("HelpContents1Click"));
-    // Silent when the help file is missing or nothing on this desktop opens it.
-    if (QFileInfo(m_helpFile).isFile())
-        openUrl(QUrl::fromLocalFile(m_helpFile));
+    // Silent when neither the help file nor the user guide can be opened.
+    openHelpContents(m_helpFile, programFolder());
 }
 
 void TMWMainForm::HelpFlyoverHintsMenuClick()
@@ -910,7 +910,7 @@ void TMWMainForm::OpenWebPage(const QString& address)
 
 void TMWMainForm::LoadSettings()
 {
-    m_openFileName = m_settings->lastOpened(programFolder());
+    m_openFileName = m_settings->lastOpened(samplePhotoPath(programFolder()));
     if (m_settings->showHints())
         HelpFlyoverHintsMenuClick();
     if (m_settings->use300dpi())

@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <ostream>
+#include <string>
+#include <utility>
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,6 +32,56 @@ TEST(FrameLibrary, RootIsBesideTheProgram)
     EXPECT_EQ(mw::libraryRoot("/opt/mountwell/"), "/opt/mountwell/frames/");
     EXPECT_EQ(mw::libraryRoot("/opt/mountwell"), "/opt/mountwell/frames/");
 }
+
+// An install keeps its data in <prefix>/share/mountwell/ beside <prefix>/bin/.
+TEST(FrameLibrary, SharedDataFolderIsTheInstallsShareFolder)
+{
+    EXPECT_EQ(mw::sharedDataFolder("/usr/bin/"), "/usr/share/mountwell/");
+    EXPECT_EQ(mw::sharedDataFolder("/opt/mw/bin"), "/opt/mw/share/mountwell/");
+}
+
+// What sits beside the program and in the shared data folder, and what is found.
+struct DataCase {
+    const char* name;
+    bool beside;
+    bool shared;
+    bool expectShared;
+};
+
+void PrintTo(const DataCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DataFolderRule : public ::testing::TestWithParam<DataCase> {};
+
+TEST_P(DataFolderRule, BesideTheProgramWinsThenTheSharedFolder)
+{
+    const DataCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString program = dir.path() + "/bin/";
+    const QString shared = dir.path() + "/share/mountwell/";
+    QDir().mkpath(program);
+    for (const auto& [present, folder] : {std::pair{c.beside, program}, std::pair{c.shared, shared}}) {
+        if (!present)
+            continue;
+        QDir().mkpath(folder + "frames/150dpi/Wood");
+        touch(folder + "sample.jpg");
+    }
+    const QString expected = c.expectShared ? shared : program;
+    EXPECT_EQ(mw::libraryRoot(program), expected + "frames/");
+    EXPECT_EQ(mw::samplePhotoPath(program), expected + "sample.jpg");
+    if (c.beside || c.shared) {
+        EXPECT_EQ(mw::listGroups(mw::libraryRoot(program), "150dpi"), QStringList{"Wood"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DataFolderRule,
+                         ::testing::Values(DataCase{"both", true, true, false},
+                                           DataCase{"besideOnly", true, false, false},
+                                           DataCase{"sharedOnly", false, true, true},
+                                           DataCase{"none", false, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameLibrary, GroupsAreEverySubFolderSortedWithoutRegardToCase)
 {

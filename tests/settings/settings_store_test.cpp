@@ -129,7 +129,7 @@ TEST_F(SettingsStoreTest, LastOpenedFallsBackToTheBareSampleName)
         QFile::remove(file());
         if (!stored.isNull())
             writeBytes(file(), "<settings><defaults><lastopened>" + stored + "</lastopened></defaults></settings>");
-        return SettingsStore(folder()).lastOpened(program);
+        return SettingsStore(folder()).lastOpened(program + "sample.jpg");
     };
     EXPECT_EQ(lastOpened(photo.toUtf8()), photo);
     EXPECT_EQ(lastOpened((folder() + "gone.jpg").toUtf8()), "sample.jpg");

@@ -1,0 +1,16 @@
+#pragma once
+// Help Contents: the compiled help file when present and something on this desktop opens it,
+// otherwise the HTML user guide in the desktop's browser.
+#include <QString>
+
+namespace mw {
+
+// The user guide's start page: "guide/index.html" beside the program or in the installed
+// program's shared data folder (the frame library's rule); empty when neither exists.
+QString userGuidePath(const QString& programFolder);
+
+// Opens helpFile if it is a file and the desktop opens it, else the user guide. False, and
+// nothing shown, when neither could be opened.
+bool openHelpContents(const QString& helpFile, const QString& programFolder);
+
+} // namespace mw
