@@ -296,6 +296,12 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
     const FrameComposer& composer = prepared->composer;
     const FramedSurround& surround = prepared->surround;
     const PixelRect photoRect = composer.photoRect();
+    // Negative insets enlarge the photo past the picture's left and top edges, where the merge
+    // cuts it off; the rows here are only ever the picture's own, so such a frame goes whole.
+    const PixelRect picture = composer.pictureRect();
+    if (photoRect.x0 < picture.x0 || photoRect.y0 < picture.y0 || photoRect.x1 > picture.x1 ||
+        photoRect.y1 > picture.y1)
+        return result;
     PhotoRows photoRows(reader, reader.orientation(), composer);
 
     const int W = composer.width(), H = composer.height();
