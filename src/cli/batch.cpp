@@ -368,10 +368,16 @@ int run(const CliOptions& options, const Environment& env) {
             }
         }
     };
-    std::vector<std::thread> threads;
-    for (int t = 1; t < jobs; ++t) threads.emplace_back(worker);
-    worker();
-    for (std::thread& t : threads) t.join();
+    {
+        // Joined on every way out; when the system gives fewer threads than asked, the ones
+        // started (and this one) share the photos.
+        std::vector<std::jthread> threads;
+        try {
+            for (int t = 1; t < jobs; ++t) threads.emplace_back(worker);
+        } catch (const std::system_error&) {
+        }
+        worker();
+    }
     reporter.end();
     mw::setWorkerCount(0);
     return anyFailed ? 1 : 0;

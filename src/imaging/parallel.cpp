@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -33,7 +34,7 @@ void parallelFor(int begin, int end, const std::function<void(int, int)>& body, 
         return;
     }
     std::vector<std::exception_ptr> errors(static_cast<size_t>(slices));
-    std::vector<std::thread> threads;
+    std::vector<std::jthread> threads;  // joined on every way out
     threads.reserve(size_t(slices - 1));
     auto run = [&](int i) {
         const int b = begin + int(int64_t(count) * i / slices);
@@ -44,9 +45,16 @@ void parallelFor(int begin, int end, const std::function<void(int, int)>& body, 
             errors[size_t(i)] = std::current_exception();
         }
     };
-    for (int i = 1; i < slices; ++i)
-        threads.emplace_back(run, i);
+    int started = 1;
+    try {
+        for (; started < slices; ++started)
+            threads.emplace_back(run, started);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the slices not started run here.
+    }
     run(0);
+    for (int i = started; i < slices; ++i)
+        run(i);
     for (auto& t : threads)
         t.join();
     for (auto& e : errors)
