@@ -323,7 +323,7 @@ int run(const CliOptions& options, const Environment& env) {
     const int cores = std::max(1, env.cores);
     const int jobs = std::clamp(options.jobs > 0 ? options.jobs : cores, 1, total);
     // Photos in parallel share the cores with the row-parallel kernels inside each framing.
-    mw::setWorkerCount(std::max(1, cores / jobs));
+    const int kernelWorkers = std::max(1, cores / jobs);
 
     mw::FramingRequest request;
     request.framePath = q(frame.framePath);
@@ -343,6 +343,7 @@ int run(const CliOptions& options, const Environment& env) {
     std::atomic<int> next{0};
     std::atomic<bool> anyFailed{false};
     auto worker = [&]() {
+        const mw::WorkerBudget budget(kernelWorkers);
         for (int i = next++; i < total; i = next++) {
             const std::string& photoPath = options.photos[i];
             auto fail = [&](const std::string& why) {
@@ -379,7 +380,6 @@ int run(const CliOptions& options, const Environment& env) {
         worker();
     }
     reporter.end();
-    mw::setWorkerCount(0);
     return anyFailed ? 1 : 0;
 }
 

@@ -260,6 +260,15 @@ void setResampleSimd(bool allowed)
     (void)allowed;
 #endif
 }
+
+bool resampleSimd()
+{
+#ifdef MW_RESAMPLE_AVX2
+    return g_simdAllowed;
+#else
+    return false;
+#endif
+}
 } // namespace detail
 
 Image resampleLanczos3(const Image& src, int newWidth, int newHeight, const ProgressFn& progress)

@@ -48,6 +48,8 @@ private:
 namespace detail {
 // Turns the vector code paths off (tests compare them with the plain ones).
 void setResampleSimd(bool allowed);
+// Whether the vector code paths may run (false where the build has none).
+bool resampleSimd();
 } // namespace detail
 
 } // namespace mw
