@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Bounded libFuzzer run of every hand-written decoder and of the JPEG row reader (clang + libFuzzer, ASan + UBSan).
+# Bounded libFuzzer run of every hand-written decoder, the JPEG row reader and the JPEG framing
+# (row by row against the whole picture) with clang + libFuzzer, ASan + UBSan.
 #   scripts/fuzz.sh [seconds per target, default 20]
 # Seeds come from fuzz/corpus/<format>/; what a run discovers goes to build/fuzz/corpus/ and
 # crashing inputs to build/fuzz/artifacts/. Exits non-zero when any target finds a crash.
@@ -7,11 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-20}"
 build=build/fuzz
-targets=(bmp tga pnm pcx dcx wbmp ico jpeg_rows)
+targets=(bmp tga pnm pcx dcx wbmp ico jpeg_rows framing)
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMW_BUILD_FUZZ=ON -DMW_IMAGING_ONLY=ON -DMW_BUILD_TESTS=OFF -DMW_BUILD_BENCH=OFF \
+  -DMW_BUILD_FUZZ=ON -DMW_IMAGING_ONLY=OFF -DMW_BUILD_GUI=OFF -DMW_BUILD_TESTS=OFF -DMW_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/%/_fuzz}"
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
-#   1. the release build and its ctest suite (GUI tests offscreen),
+#   1. the release build and its ctest suite (GUI tests offscreen), then the suite again with
+#      one worker, with four and without the vector code (MW_TEST_WORKERS, MW_TEST_NO_VECTOR),
 #   2. everything but the desktop program, with its tests, under AddressSanitizer +
 #      UndefinedBehaviorSanitizer (the batch tool's end-to-end tests run the sanitized tool),
 #   3. a short, bounded libFuzzer run of every hand-written decoder and the JPEG row reader.
@@ -12,6 +13,10 @@ jobs=$(nproc)
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
+# The split of the row loops and the plain loops must give the same results on any machine.
+MW_TEST_WORKERS=1 ctest --test-dir build/release --output-on-failure -j "$jobs"
+MW_TEST_WORKERS=4 ctest --test-dir build/release --output-on-failure -j "$jobs"
+MW_TEST_NO_VECTOR=1 ctest --test-dir build/release --output-on-failure -j "$jobs"
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMW_BUILD_GUI=OFF -DMW_IMAGING_ONLY=OFF -DMW_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"

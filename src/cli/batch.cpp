@@ -20,6 +20,9 @@
 #include <ostream>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -38,16 +41,29 @@ bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// Two paths name the same file: the same file on disk when both exist (hard links, "./" and
-// symlinks included), otherwise the same normalised absolute path.
-bool sameFile(const fs::path& a, const fs::path& b) {
-    std::error_code ec;
-    if (fs::exists(a, ec) && fs::exists(b, ec)) {
-        const bool eq = fs::equivalent(a, b, ec);
-        if (!ec) return eq;
+// One key per file: device and inode for a file that exists (hard links, "./" and symlinks
+// included), otherwise the normalised absolute path. The folder part is made canonical once per
+// folder, so a batch of any size costs one stat per path plus one per folder.
+class FileKeys {
+public:
+    std::string key(const fs::path& path) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0)
+            return std::string(1, '\0') + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino);
+        const fs::path name = path.filename();
+        if (name.empty() || name == "." || name == "..") return canonical(path);
+        auto [it, added] = m_folders.try_emplace(path.parent_path().string());
+        if (added) it->second = canonical(path.parent_path().empty() ? fs::path(".") : path.parent_path());
+        return (fs::path(it->second) / name).string();
     }
-    return fs::weakly_canonical(fs::absolute(a, ec), ec) == fs::weakly_canonical(fs::absolute(b, ec), ec);
-}
+
+private:
+    static std::string canonical(const fs::path& path) {
+        std::error_code ec;
+        return fs::weakly_canonical(fs::absolute(path, ec), ec).string();
+    }
+    std::unordered_map<std::string, std::string> m_folders;
+};
 
 std::string defaultOutputName(const std::string& photo, bool flatten) {
     return fs::path(photo).stem().string() + (flatten ? "_framed.jpg" : "_framed.png");
@@ -246,19 +262,21 @@ OutputPlan planOutputs(const std::vector<std::string>& photos, const std::string
         else out = output;
         plan.outputs.push_back(out);
     }
+    FileKeys keys;
+    std::unordered_map<std::string, size_t> inputs;  // key -> first photo with it
+    inputs.reserve(photos.size());
+    for (size_t i = 0; i < photos.size(); ++i) inputs.try_emplace(keys.key(photos[i]), i);
+    std::unordered_map<std::string, size_t> taken;  // key -> photo whose output it is
+    taken.reserve(photos.size());
+    plan.refused.resize(photos.size());
     for (size_t i = 0; i < photos.size(); ++i) {
-        std::string why;
-        for (const std::string& photo : photos) {
-            if (sameFile(plan.outputs[i], photo)) {
-                why = "refused: the output " + plan.outputs[i] + " would overwrite the input photo " + photo;
-                break;
-            }
-        }
-        for (size_t j = 0; why.empty() && j < i; ++j) {
-            if (plan.refused[j].empty() && sameFile(plan.outputs[i], plan.outputs[j]))
-                why = "refused: the output " + plan.outputs[i] + " is already the output of " + photos[j];
-        }
-        plan.refused.push_back(why);
+        const std::string k = keys.key(plan.outputs[i]);
+        if (const auto in = inputs.find(k); in != inputs.end())
+            plan.refused[i] = "refused: the output " + plan.outputs[i] + " would overwrite the input photo " +
+                              photos[in->second];
+        else if (const auto [out, added] = taken.try_emplace(k, i); !added)
+            plan.refused[i] = "refused: the output " + plan.outputs[i] + " is already the output of " +
+                              photos[out->second];
     }
     return plan;
 }
@@ -305,7 +323,7 @@ int run(const CliOptions& options, const Environment& env) {
     const int cores = std::max(1, env.cores);
     const int jobs = std::clamp(options.jobs > 0 ? options.jobs : cores, 1, total);
     // Photos in parallel share the cores with the row-parallel kernels inside each framing.
-    mw::setWorkerCount(std::max(1, cores / jobs));
+    const int kernelWorkers = std::max(1, cores / jobs);
 
     mw::FramingRequest request;
     request.framePath = q(frame.framePath);
@@ -325,6 +343,7 @@ int run(const CliOptions& options, const Environment& env) {
     std::atomic<int> next{0};
     std::atomic<bool> anyFailed{false};
     auto worker = [&]() {
+        const mw::WorkerBudget budget(kernelWorkers);
         for (int i = next++; i < total; i = next++) {
             const std::string& photoPath = options.photos[i];
             auto fail = [&](const std::string& why) {
@@ -350,12 +369,17 @@ int run(const CliOptions& options, const Environment& env) {
             }
         }
     };
-    std::vector<std::thread> threads;
-    for (int t = 1; t < jobs; ++t) threads.emplace_back(worker);
-    worker();
-    for (std::thread& t : threads) t.join();
+    {
+        // Joined on every way out; when the system gives fewer threads than asked, the ones
+        // started (and this one) share the photos.
+        std::vector<std::jthread> threads;
+        try {
+            for (int t = 1; t < jobs; ++t) threads.emplace_back(worker);
+        } catch (const std::system_error&) {
+        }
+        worker();
+    }
     reporter.end();
-    mw::setWorkerCount(0);
     return anyFailed ? 1 : 0;
 }
 

@@ -15,7 +15,7 @@ namespace mw {
 
 // Colour of the frame's opening and of every pixel no piece covers (alpha 0).
 inline constexpr Rgba kOpeningColor{192, 220, 192, 0};
-// What a merge gives where neither the photo nor the frame lies: iev2's white, alpha 0.
+// What a merge gives where neither the photo nor the frame lies: the result's white, alpha 0.
 inline constexpr Rgba kResultBackground{255, 255, 255, 0};
 
 // Scaled pieces indexed by their number 1..9 (index 0 and 5 unused).

@@ -73,12 +73,10 @@ FramingResult framePhoto(Image&& photo, const FramingRequest& request, const Fra
 
     TFrameForm form;
     form.setProgressCallback(progress);
-    form.iev2.layer(0).image = std::move(photo);
 
     FramingResult result;
     if (!shadow) {
-        form.BuildFramedImage(request.framePath, request.scale);
-        result.image = std::move(form.iev2.layer(0).image);
+        result.image = form.buildFramedImage(std::move(photo), request.framePath, request.scale).picture;
         return result;
     }
 
@@ -88,8 +86,8 @@ FramingResult framePhoto(Image&& photo, const FramingRequest& request, const Fra
     // is not opaque, the band along its edges.
     const int g = softShadowGrowth(*shadow);
     const CanvasMargins margins = dropShadowMargins(*shadow);
-    form.buildFramedImage(request.framePath, request.scale, margins);
-    Image canvas = std::move(form.iev2.layer(0).image);
+    FramedImage built = form.buildFramedImage(std::move(photo), request.framePath, request.scale, margins);
+    Image canvas = std::move(built.picture);
 
     if (request.keepBeforeShadow) {
         Image before(canvas.width() - g, canvas.height() - g, true);
@@ -101,7 +99,7 @@ FramingResult framePhoto(Image&& photo, const FramingRequest& request, const Fra
 
     SoftShadowParams inPlace = *shadow;
     inPlace.enlarge = false;
-    applySoftShadowAround(canvas, inPlace, form.opaqueInterior());
+    applySoftShadowAround(canvas, inPlace, built.opaqueInterior);
     if (progress)
         progress(100, 100);
     result.image = std::move(canvas);

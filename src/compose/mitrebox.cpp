@@ -65,10 +65,10 @@ void TFrameForm::reportProgress(int position, int maximum)
         m_progress(position, maximum);
 }
 
-void TFrameForm::LoadFramePiece(const QString& PiecePath, double Scale)
+Image TFrameForm::loadFramePiece(const QString& piecePath, double scale)
 {
     reportProgress(m_progressPosition + 1, m_progressMaximum);
-    const std::string path = PiecePath.toStdString();
+    const std::string path = piecePath.toStdString();
     Image piece;
     ReadOptions options;
     options.autoOrient = false;
@@ -77,19 +77,10 @@ void TFrameForm::LoadFramePiece(const QString& PiecePath, double Scale)
         throw Error("Cannot read frame piece \"" + path + "\": " + status.reason());
     if (piece.isEmpty())
         throw Error("Cannot read frame piece \"" + path + "\": the image is 0 pixels wide or high");
-    const PieceSize size = scaledPieceSize(piece.width(), piece.height(), Scale);
+    const PieceSize size = scaledPieceSize(piece.width(), piece.height(), scale);
     if (size.width != piece.width() || size.height != piece.height())
         piece = resampleLanczos3(piece, size.width, size.height);
-    ievSide.clear();
-    Layer& layer = ievSide.layer(0);
-    layer.drawnWidth = piece.width();
-    layer.drawnHeight = piece.height();
-    layer.image = std::move(piece);
-}
-
-void TFrameForm::BuildFramedImage(const QString& FramePath, double Scale)
-{
-    buildFramedImage(FramePath, Scale, CanvasMargins{});
+    return piece;
 }
 
 PreparedFrame TFrameForm::prepareFrame(const QString& framePath, double scale, int PW, int PH)
@@ -98,8 +89,6 @@ PreparedFrame TFrameForm::prepareFrame(const QString& framePath, double scale, i
     if (!(scale > 0.0 && scale <= 16.0))
         throw Error("Cannot scale the frame by " + std::to_string(scale));
 
-    m_geometry = FrameGeometry{};
-    ievmask.clear();
     reportProgress(0, 8);
 
     // Inset offsets at 100 %, scaled with the pieces.
@@ -107,48 +96,34 @@ PreparedFrame TFrameForm::prepareFrame(const QString& framePath, double scale, i
     PreparedFrame frame;
     frame.insets = InsetOffsets{scaledOffset(stored.left, scale), scaledOffset(stored.top, scale)};
     const int L = frame.insets.left, T = frame.insets.top;
-    m_geometry.insets = frame.insets;
     if (int64_t(PW) - 2 * int64_t(L) <= 0 || int64_t(PH) - 2 * int64_t(T) <= 0)
         throw Error("The photo (" + std::to_string(PW) + "x" + std::to_string(PH) +
                     ") is too small for the frame's inset of " + std::to_string(L) + "x" + std::to_string(T) +
                     " pixels at this scale");
 
     // Each piece file is read and scaled once, in the order the assembly uses them.
-    for (int k : {1, 2, 4, 6, 8, 7, 9, 3}) {
-        LoadFramePiece(piecePath(framePath, k), scale);
-        frame.pieces[size_t(k)] = ievSide.layer(0).image;
-    }
+    for (int k : {1, 2, 4, 6, 8, 7, 9, 3})
+        frame.pieces[size_t(k)] = loadFramePiece(piecePath(framePath, k), scale);
 
     frame.layout = layoutFrame(PW, PH, frame.pieces);
-    m_geometry = frame.layout.geometry;
-    m_geometry.insets = frame.insets;
-    // Layer 0 of the assembly canvas only stands for the canvas size; the frame itself is
-    // never built whole (see composeFramedPhoto).
-    ievmask.layer(0).drawnWidth = m_geometry.canvasWidth;
-    ievmask.layer(0).drawnHeight = m_geometry.canvasHeight;
+    frame.layout.geometry.insets = frame.insets;
     return frame;
 }
 
-void TFrameForm::buildFramedImage(const QString& framePath, double scale, const CanvasMargins& margins)
+FramedImage TFrameForm::buildFramedImage(Image photo, const QString& framePath, double scale,
+                                         const CanvasMargins& margins)
 {
-    if (iev2.count() < 1 || iev2.layer(0).image.isEmpty())
+    if (photo.isEmpty())
         throw Error("There is no photo to frame (the picture is empty)");
-    const PreparedFrame frame =
-        prepareFrame(framePath, scale, iev2.layer(0).image.width(), iev2.layer(0).image.height());
+    const PreparedFrame frame = prepareFrame(framePath, scale, photo.width(), photo.height());
 
     reportProgress(0, 100);
-    Image photo = std::move(iev2.layer(0).image);
-    iev2.clear();
-    Image framed = composeFramedPhoto(std::move(photo), frame.insets, frame.layout, frame.pieces, margins,
-                                      [this](int percent) { reportProgress(percent, 100); },
-                                      &m_opaqueInterior);
-    Layer& result = iev2.layer(0);
-    result.x = 0;
-    result.y = 0;
-    result.drawnWidth = framed.width();
-    result.drawnHeight = framed.height();
-    result.image = std::move(framed);
-    iev2.setCurrentIndex(0);
+    FramedImage result;
+    result.geometry = frame.layout.geometry;
+    result.picture = composeFramedPhoto(std::move(photo), frame.insets, frame.layout, frame.pieces, margins,
+                                        [this](int percent) { reportProgress(percent, 100); },
+                                        &result.opaqueInterior);
+    return result;
 }
 
 } // namespace mw

@@ -1,13 +1,8 @@
 #pragma once
-// TFrameForm: the frame builder. It holds three layered images (never shown):
-//   iev2     the photo on entry, the framed photo on exit (background white);
-//   ievmask  the assembly canvas (background 192,220,192, the colour of the frame's opening);
-//            after a build its layer 0 carries the canvas size as its drawn size only, since
-//            the whole frame is never built as one picture (see below);
-//   ievSide  the last piece loaded, already scaled.
-// BuildFramedImage(FramePath, Scale) scales the eight pieces, tiles the edges, sets the corners,
-// shades the frame inwards, fits it to the photo's size, shrinks the photo by the group's
-// inset offsets and merges the frame over it.
+// TFrameForm: the frame builder. buildFramedImage(photo, frame path, scale) scales the eight
+// pieces, tiles the edges, sets the corners, shades the frame inwards, fits it to the photo's
+// size, shrinks the photo by the group's inset offsets and merges the frame over it (the
+// result's background white with alpha 0, the frame's opening 192,220,192 with alpha 0).
 //
 // The pieces are painted straight onto one transparent canvas, giving exactly the picture of
 // stacking one layer per tile in the order corner 01, top tiles, left tiles, right tiles,
@@ -17,7 +12,6 @@
 #include "framelib/inset_offsets.h"
 #include "imaging/band_ops.h"
 #include "imaging/image.h"
-#include "imaging/layers.h"
 
 #include <QString>
 #include <array>
@@ -58,35 +52,32 @@ struct CanvasMargins {
 
 struct PreparedFrame;  // frame_assembly.h
 
+// What a build gives.
+struct FramedImage {
+    Image picture;             // the framed photo inside the margins asked for
+    FrameGeometry geometry;    // where the pieces went
+    PixelRect opaqueInterior;  // a rectangle of `picture` whose pixels are all opaque (may be empty)
+};
+
 class TFrameForm {
 public:
     TFrameForm();
 
-    LayeredImage iev2{Color{255, 255, 255}};
-    LayeredImage ievmask{Color{192, 220, 192}};
-    LayeredImage ievSide;
-
+    // Told 0..8 while the pieces load, then 0..100 while the frame is processed.
     void setProgressCallback(FrameProgressFn fn) { m_progress = std::move(fn); }
 
-    // The photo must be the only layer of iev2. Throws mw::FileError for a missing piece,
-    // mw::Error for a piece that does not decode or is empty, an empty photo, or a photo not
-    // larger than twice the scaled inset.
-    void BuildFramedImage(const QString& FramePath, double Scale);
-
-    // Loads one piece into ievSide's only layer, scaled by Scale; advances the progress.
-    void LoadFramePiece(const QString& PiecePath, double Scale);
-
-    // BuildFramedImage with the picture placed inside a border of `margins` (iev2's image is
-    // then the bordered picture). Saves a copy when a drop shadow follows.
-    void buildFramedImage(const QString& framePath, double scale, const CanvasMargins& margins);
+    // Frames the photo, the picture placed inside a border of `margins` (the drop shadow's
+    // canvas). Throws mw::FileError for a missing piece, mw::Error for a piece that does not
+    // decode or is empty, an empty photo, or a photo not larger than twice the scaled inset.
+    FramedImage buildFramedImage(Image photo, const QString& framePath, double scale,
+                                 const CanvasMargins& margins = {});
 
     // The part of a build that needs only the photo's size: reads the insets, loads and scales
-    // the pieces, lays them out. Throws as BuildFramedImage does.
+    // the pieces, lays them out. Throws as buildFramedImage does.
     PreparedFrame prepareFrame(const QString& framePath, double scale, int photoWidth, int photoHeight);
 
-    const FrameGeometry& geometry() const { return m_geometry; }
-    // After a build: a rectangle of iev2's image whose pixels are all opaque (may be empty).
-    PixelRect opaqueInterior() const { return m_opaqueInterior; }
+    // One piece file, scaled; advances the progress. Throws as buildFramedImage does.
+    Image loadFramePiece(const QString& piecePath, double scale);
 
 private:
     void reportProgress(int position, int maximum);
@@ -94,8 +85,6 @@ private:
     FrameProgressFn m_progress;
     int m_progressPosition = 0;
     int m_progressMaximum = 8;
-    FrameGeometry m_geometry;
-    PixelRect m_opaqueInterior;
 };
 
 } // namespace mw

@@ -1,5 +1,6 @@
 #include "compose/streamed_framing.h"
 
+#include "compose/band_pipeline.h"
 #include "compose/frame_assembly.h"
 #include "compose/framed_surround.h"
 #include "imaging/atomic_file.h"
@@ -8,13 +9,10 @@
 #include "imaging/resample.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -28,57 +26,6 @@ namespace {
 // the bands stay in the cache.
 constexpr int kBandRows = 32;
 constexpr int kBandSlots = 4;
-
-// The hand-over between the two threads: band b lives in slot b % kBandSlots, the framing
-// thread fills bands in order and the encoding thread empties them in order.
-class BandRing {
-public:
-    // Framing side: waits until band b's slot is free; false when the other side gave up.
-    bool waitToFill(int band)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_stop || band - m_emptied < kBandSlots; });
-        return !m_stop;
-    }
-    void filled(int band)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_filled = band + 1;
-        }
-        m_changed.notify_all();
-    }
-    // Encoding side: waits until band b is filled; false when the framing side gave up.
-    bool waitToEmpty(int band)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_stop || m_filled > band; });
-        return m_filled > band;
-    }
-    void emptied(int band)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_emptied = band + 1;
-        }
-        m_changed.notify_all();
-    }
-    void stop()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_filled = 0;
-    int m_emptied = 0;
-    bool m_stop = false;
-};
 
 // Closes a descriptor on every way out.
 struct FileDescriptor {
@@ -296,6 +243,12 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
     const FrameComposer& composer = prepared->composer;
     const FramedSurround& surround = prepared->surround;
     const PixelRect photoRect = composer.photoRect();
+    // Negative insets enlarge the photo past the picture's left and top edges, where the merge
+    // cuts it off; the rows here are only ever the picture's own, so such a frame goes whole.
+    const PixelRect picture = composer.pictureRect();
+    if (photoRect.x0 < picture.x0 || photoRect.y0 < picture.y0 || photoRect.x1 > picture.x1 ||
+        photoRect.y1 > picture.y1)
+        return result;
     PhotoRows photoRows(reader, reader.orientation(), composer);
 
     const int W = composer.width(), H = composer.height();
@@ -313,59 +266,35 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
     auto rowOf = [&](int y) { return bandMemory.get() + size_t((y / kBandRows) % kBandSlots) * kBandRows * stride +
                                      size_t(y % kBandRows) * stride; };
     const int bands = (H + kBandRows - 1) / kBandRows;
-    BandRing ring;
     Status photoStatus = Status::ok();
+    Status encodeStatus = Status::ok();
 
     // Puts each band's photo rows in place, then composes the frame over them and paints
-    // everything outside the photo.
-    std::thread framing([&] {
-        try {
-            for (int b = 0; b < bands; ++b) {
-                if (!ring.waitToFill(b))
-                    return;
-                const int y0 = b * kBandRows, y1 = std::min(H, y0 + kBandRows);
-                if (Status st = photoRows.fill(y0, y1, rowOf); !st) {
-                    photoStatus = st;
-                    ring.stop();
-                    return;
-                }
-                for (int y = y0; y < y1; ++y) {
-                    uint8_t* row = rowOf(y);
-                    const bool inPhoto = y >= photoRect.y0 && y < photoRect.y1;
-                    composer.composeRow(y, row, inPhoto ? row + size_t(photoRect.x0) * 4 : nullptr, false);
-                    surround.paintRow(y, row);
-                }
-                ring.filled(b);
-            }
-            if (Status st = photoRows.finish(); !st) {
-                photoStatus = st;
-                ring.stop();
-            }
-        } catch (const std::bad_alloc&) {
-            photoStatus = Status::fail("not enough memory");
-            ring.stop();
-        } catch (const std::exception& e) {
-            photoStatus = Status::fail(e.what());
-            ring.stop();
-        }
-    });
-
-    Status encodeStatus = Status::ok();
-    const uint8_t* rows[kBandRows];
-    for (int b = 0; b < bands; ++b) {
-        if (!ring.waitToEmpty(b))
-            break;
+    // everything outside the photo. A throw here (a photo row that cannot be had, no memory)
+    // reaches the caller as this photo's failure once both threads have stopped.
+    const auto fill = [&](int b) {
         const int y0 = b * kBandRows, y1 = std::min(H, y0 + kBandRows);
+        if (photoStatus = photoRows.fill(y0, y1, rowOf); !photoStatus)
+            return false;
+        for (int y = y0; y < y1; ++y) {
+            uint8_t* row = rowOf(y);
+            const bool inPhoto = y >= photoRect.y0 && y < photoRect.y1;
+            composer.composeRow(y, row, inPhoto ? row + size_t(photoRect.x0) * 4 : nullptr, false);
+            surround.paintRow(y, row);
+        }
+        if (b == bands - 1)
+            photoStatus = photoRows.finish();
+        return bool(photoStatus);
+    };
+    const auto drain = [&](int b) {
+        const int y0 = b * kBandRows, y1 = std::min(H, y0 + kBandRows);
+        const uint8_t* rows[kBandRows];
         for (int y = y0; y < y1; ++y)
             rows[y - y0] = rowOf(y);
         encodeStatus = writer.writeRows(rows, y1 - y0);
-        if (!encodeStatus) {
-            ring.stop();
-            break;
-        }
-        ring.emptied(b);
-    }
-    framing.join();
+        return bool(encodeStatus);
+    };
+    runBandPipeline(bands, kBandSlots, fill, drain);
 
     if (!photoStatus) {
         result.outcome = StreamedFraming::Outcome::PhotoFailed;

@@ -97,24 +97,13 @@ Image Lanczos3Plan::resampleRegion(const RowFetch& fetch, PixelRect region, bool
                 filterRow(y, srcLine, dst.row(y - region.y0));
             return;
         }
-        const int ring = m_v.maxCount;
-        std::vector<uint8_t> cache(size_t(ring) * outBytes);
-        std::vector<int> cachedRow(static_cast<size_t>(ring), -1);
-        std::vector<const uint8_t*> rows(static_cast<size_t>(ring));
-        for (int y = y0; y < y1; ++y) {
-            const Taps& t = m_v.taps[size_t(y)];
-            for (int k = 0; k < t.count; ++k) {
-                const int sy = t.first + k;
-                const size_t slot = size_t(sy % ring);
-                uint8_t* line = cache.data() + slot * outBytes;
-                if (cachedRow[slot] != sy) {
-                    filterRow(sy, srcLine, line);
-                    cachedRow[slot] = sy;
-                }
-                rows[size_t(k)] = line;
-            }
-            detail::filterColumnRows(rows.data(), m_v.weights.data() + t.offset, t.count, dst.row(y - region.y0), outBytes);
-        }
+        detail::FilteredRowRing ring(m_v.maxCount, outBytes);
+        const auto make = [&](int sy, uint8_t* slot) -> const uint8_t* {
+            filterRow(sy, srcLine, slot);
+            return slot;
+        };
+        for (int y = y0; y < y1; ++y)
+            ring.filterColumn(m_v.taps[size_t(y)], m_v.weights.data(), dst.row(y - region.y0), make);
     }, 8);
     return dst;
 }

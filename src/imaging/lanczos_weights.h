@@ -48,4 +48,47 @@ void filterRowRange(const LanczosRowFilter& f, const uint8_t* in, int inFirst, u
 // sums rounded and clamped to 8 bits, vectorised where the processor allows.
 void filterColumnRows(const uint8_t* const* rows, const int16_t* w, int count, uint8_t* out, size_t bytes);
 
+// The horizontally filtered source rows the vertical pass reads, `rows` of them (the widest
+// vertical kernel), source row sy in slot sy % rows: the one ring behind the whole-image
+// resample, the region resample and the row stream. A row is made by `make(sy, slot)`, which
+// fills the slot (`bytes` long) and returns it, or returns the row where it already lies.
+class FilteredRowRing {
+public:
+    FilteredRowRing(int rows, size_t bytes)
+        : m_slots(rows < 1 ? 1 : rows), m_bytes(bytes), m_data(size_t(m_slots) * bytes),
+          m_held(size_t(m_slots), -1), m_at(size_t(m_slots), nullptr), m_taps(size_t(m_slots))
+    {
+    }
+
+    // Source row sy, made unless the ring holds it.
+    template <typename Make>
+    const uint8_t* row(int sy, const Make& make)
+    {
+        const size_t slot = size_t(sy % m_slots);
+        if (m_held[slot] != sy) {
+            m_at[slot] = make(sy, m_data.data() + slot * m_bytes);
+            m_held[slot] = sy;
+        }
+        return m_at[slot];
+    }
+    // Output row of the vertical pass with taps t (weights w) into out, `bytes` long.
+    template <typename Make>
+    void filterColumn(const LanczosTaps& t, const int16_t* w, uint8_t* out, const Make& make)
+    {
+        if (size_t(t.count) > m_taps.size())
+            m_taps.resize(size_t(t.count));
+        for (int k = 0; k < t.count; ++k)
+            m_taps[size_t(k)] = row(t.first + k, make);
+        filterColumnRows(m_taps.data(), w + t.offset, t.count, out, m_bytes);
+    }
+
+private:
+    int m_slots;
+    size_t m_bytes;
+    std::vector<uint8_t> m_data;
+    std::vector<int> m_held;            // source row in each slot, -1 for none
+    std::vector<const uint8_t*> m_at;   // where that row lies (its slot, or the source itself)
+    std::vector<const uint8_t*> m_taps;
+};
+
 } // namespace mw::detail

@@ -260,6 +260,15 @@ void setResampleSimd(bool allowed)
     (void)allowed;
 #endif
 }
+
+bool resampleSimd()
+{
+#ifdef MW_RESAMPLE_AVX2
+    return g_simdAllowed;
+#else
+    return false;
+#endif
+}
 } // namespace detail
 
 Image resampleLanczos3(const Image& src, int newWidth, int newHeight, const ProgressFn& progress)
@@ -307,27 +316,16 @@ Image resampleLanczos3(const Image& src, int newWidth, int newHeight, const Prog
             }
             return;
         }
-        const int ring = fv.maxCount;
-        std::vector<uint8_t> cache(doH ? size_t(ring) * outBytes : 0);
-        std::vector<int> cachedRow(size_t(ring), -1);
-        std::vector<const uint8_t*> rows(static_cast<size_t>(ring));
+        // Without a horizontal pass the source rows are read where they lie.
+        detail::FilteredRowRing ring(fv.maxCount, outBytes);
+        const auto make = [&](int sy, uint8_t* slot) -> const uint8_t* {
+            if (!doH)
+                return src.row(sy);
+            filterRow(src.row(sy), slot, fh);
+            return slot;
+        };
         for (int y = y0; y < y1; ++y) {
-            const Taps& t = fv.taps[size_t(y)];
-            for (int k = 0; k < t.count; ++k) {
-                const int sy = t.first + k;
-                if (!doH) {
-                    rows[size_t(k)] = src.row(sy);
-                    continue;
-                }
-                const size_t slot = size_t(sy % ring);
-                uint8_t* line = cache.data() + slot * outBytes;
-                if (cachedRow[slot] != sy) {
-                    filterRow(src.row(sy), line, fh);
-                    cachedRow[slot] = sy;
-                }
-                rows[size_t(k)] = line;
-            }
-            detail::filterColumnRows(rows.data(), fv.weights.data() + t.offset, t.count, dst.row(y), outBytes);
+            ring.filterColumn(fv.taps[size_t(y)], fv.weights.data(), dst.row(y), make);
             if ((y & 63) == 0)
                 report(y0, y, y1);
         }
@@ -358,11 +356,9 @@ Lanczos3RowStream::Lanczos3RowStream(int srcW, int srcH, int dstW, int dstH)
         f.h = makeFilter(srcW, dstW);
         makeBlocks(f.h, srcW);
     }
-    if (f.doV) {
+    if (f.doV)
         f.v = makeFilter(srcH, dstH);
-        m_ring = f.v.maxCount;
-    }
-    m_rows.resize(size_t(m_ring) * size_t(dstW) * 4);
+    m_rows = std::make_unique<detail::FilteredRowRing>(f.doV ? f.v.maxCount : 1, size_t(dstW) * 4);
 }
 
 Lanczos3RowStream::~Lanczos3RowStream() = default;
@@ -379,11 +375,14 @@ void Lanczos3RowStream::takeSourceRow(const uint8_t* row)
 {
     if (m_taken >= m_srcH)
         throw Error("More source rows than the picture has");
-    uint8_t* slot = m_rows.data() + size_t(m_taken % m_ring) * size_t(m_dstW) * 4;
-    if (m_filters->doH)
-        filterRow(row, slot, m_filters->h);
-    else
-        std::memcpy(slot, row, size_t(m_dstW) * 4);
+    // The row given lives only for this call: it is kept filtered (or copied) in the ring.
+    m_rows->row(m_taken, [&](int, uint8_t* slot) -> const uint8_t* {
+        if (m_filters->doH)
+            filterRow(row, slot, m_filters->h);
+        else
+            std::memcpy(slot, row, size_t(m_dstW) * 4);
+        return slot;
+    });
     ++m_taken;
 }
 
@@ -391,27 +390,15 @@ void Lanczos3RowStream::outputRow(int y, uint8_t* out)
 {
     if (y < 0 || y >= m_dstH || sourceRowsFor(y) > m_taken)
         throw Error("The resample's source rows for row " + std::to_string(y) + " are not all there");
-    const size_t bytes = size_t(m_dstW) * 4;
+    // Every row asked for was taken; one no longer in the ring was asked for too late.
+    const auto gone = [y](int, uint8_t*) -> const uint8_t* {
+        throw Error("The resample's source rows for row " + std::to_string(y) + " are gone");
+    };
     if (!m_filters->doV) {
-        if (y < m_taken - m_ring)
-            throw Error("The resample's source rows for row " + std::to_string(y) + " are gone");
-        std::memcpy(out, m_rows.data() + size_t(y % m_ring) * bytes, bytes);
+        std::memcpy(out, m_rows->row(y, gone), size_t(m_dstW) * 4);
         return;
     }
-    const Taps& t = m_filters->v.taps[size_t(y)];
-    // A row taken more than a ring ago has been overwritten: asked for too late.
-    if (t.first < m_taken - m_ring)
-        throw Error("The resample's source rows for row " + std::to_string(y) + " are gone");
-    const uint8_t* rows[64];
-    std::vector<const uint8_t*> many;
-    const uint8_t** r = rows;
-    if (t.count > 64) {
-        many.resize(size_t(t.count));
-        r = many.data();
-    }
-    for (int k = 0; k < t.count; ++k)
-        r[k] = m_rows.data() + size_t((t.first + k) % m_ring) * bytes;
-    detail::filterColumnRows(r, m_filters->v.weights.data() + t.offset, t.count, out, bytes);
+    m_rows->filterColumn(m_filters->v.taps[size_t(y)], m_filters->v.weights.data(), out, gone);
 }
 
 } // namespace mw

@@ -10,6 +10,10 @@
 
 namespace mw {
 
+namespace detail {
+class FilteredRowRing;
+}
+
 // Lanczos-3 resample to newWidth x newHeight. newHeight == -1 keeps the aspect ratio
 // (height = newWidth * h / w, truncated, at least 1). The same size returns an exact copy.
 // Throws mw::Error for a non-positive target size or one refused by checkImageSize.
@@ -40,14 +44,15 @@ private:
     struct Filters;
     std::unique_ptr<Filters> m_filters;
     int m_srcW, m_srcH, m_dstW, m_dstH;
-    int m_ring = 1;
     int m_taken = 0;
-    std::vector<uint8_t> m_rows;  // m_ring rows of dstW pixels, row sy in slot sy % m_ring
+    std::unique_ptr<detail::FilteredRowRing> m_rows;  // the taken rows the vertical pass still needs
 };
 
 namespace detail {
 // Turns the vector code paths off (tests compare them with the plain ones).
 void setResampleSimd(bool allowed);
+// Whether the vector code paths may run (false where the build has none).
+bool resampleSimd();
 } // namespace detail
 
 } // namespace mw

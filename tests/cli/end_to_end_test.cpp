@@ -23,8 +23,9 @@ std::string quote(const std::string& s) {
     return q + "'";
 }
 
-ToolRun runTool(const std::vector<std::string>& args) {
-    std::string cmd = quote(MW_CLI_EXE);
+// `prefix` runs in the shell first (limits for the tool's process).
+ToolRun runTool(const std::vector<std::string>& args, const std::string& prefix = "") {
+    std::string cmd = prefix + "exec " + quote(MW_CLI_EXE);
     for (const auto& a : args) cmd += " " + quote(a);
     cmd += " 2>&1 </dev/null";
     ToolRun r;
@@ -201,6 +202,40 @@ TEST_F(CliRun, BatchGoesOnPastABadPhoto) {
     EXPECT_EQ(r.output.find(d + ":"), std::string::npos) << r.output;
     EXPECT_EQ(std::distance(mwtest::fs::directory_iterator(dir / "out"), mwtest::fs::directory_iterator{}), 3)
         << "only the three framed photos, no temporary files";
+}
+
+// A full disk, played by a file size limit with SIGXFSZ ignored: each write past the limit
+// fails part way through the output. The photos whose results do not fit fail with the file
+// system's reason and leave nothing behind; the others are written.
+TEST_F(CliRun, AFullDiskFailsOnlyThePhotosThatDoNotFit) {
+    mw::Image noise(1200, 900, false);
+    uint32_t seed = 7;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, mw::Rgba{uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8), 255});
+        }
+    const path bigJpeg = dir / "big.jpg", bigPng = dir / "bigpng.png";
+    mwtest::writeOrFail(bigJpeg, noise);
+    mwtest::writeOrFail(bigPng, noise);
+    const std::string small = photo("small.jpg").string(), smallPng = photo("smallpng.png").string();
+    // 64 blocks: 32 or 64 KB, as the shell counts them; the small results take a few KB.
+    const ToolRun r = runTool({"--library", library(), "--frame", "Tiny/box", "-j", "2", "-o", (dir / "out").string(),
+                               small, bigJpeg.string(), smallPng, bigPng.string()},
+                              "ulimit -f 64; trap '' XFSZ; ");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_EQ(load(dir / "out" / "small_framed.jpg").width(), 100);
+    EXPECT_EQ(load(dir / "out" / "smallpng_framed.jpg").width(), 100);
+    for (const char* big : {"big", "bigpng"}) {
+        const path out = dir / "out" / (std::string(big) + "_framed.jpg");
+        EXPECT_FALSE(mwtest::fs::exists(out));
+        const std::string photoPath = (dir / big).string() + (big == std::string("big") ? ".jpg" : ".png");
+        EXPECT_NE(r.output.find(photoPath + ": Cannot create file \"" + out.string() + "\". File too large"),
+                  std::string::npos)
+            << r.output;
+    }
+    EXPECT_EQ(std::distance(mwtest::fs::directory_iterator(dir / "out"), mwtest::fs::directory_iterator{}), 2)
+        << "only the two small results, no temporary files";
 }
 
 TEST_F(CliRun, ListPrintsGroupAndFrameNames) {

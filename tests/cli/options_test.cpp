@@ -154,6 +154,16 @@ TEST_F(CliPlan, RefusesToOverwriteInputsOrEarlierOutputs) {
     plan = mw::cli::planOutputs({a, a2}, (dir / "out").string(), true);
     EXPECT_TRUE(plan.refused[0].empty());
     EXPECT_NE(plan.refused[1].find("already the output of"), std::string::npos);
+    // -o naming the photo through a hard link or a symlink.
+    mwtest::fs::create_hard_link(a, dir / "hard.png");
+    mwtest::fs::create_symlink(a, dir / "soft.png");
+    for (const char* alias : {"hard.png", "soft.png"}) {
+        plan = mw::cli::planOutputs({a}, (dir / alias).string(), true);
+        EXPECT_NE(plan.refused[0].find("overwrite the input photo " + a), std::string::npos) << alias;
+    }
+    // Into a folder that does not exist yet, named through "..".
+    plan = mw::cli::planOutputs({a, a2}, (dir / "new" / ".." / "new" / "").string(), true);
+    EXPECT_NE(plan.refused[1].find("already the output of " + a), std::string::npos) << plan.refused[1];
 }
 
 TEST(CliPlanFatal, BadOutputTypes) {

@@ -1,5 +1,6 @@
 // The assembly arithmetic, each case checked on a frame built from small solid-colour pieces:
 // tile counts, canvas size, where each piece lands and which lies on top, where the photo lies.
+#include "compose/frame_assembly.h"
 #include "compose/mitrebox.h"
 #include "test_frames.h"
 
@@ -87,18 +88,17 @@ TEST_P(FrameAssembly, BuildsTheExpectedLayout)
         mwtest::writeText(dir.filePath("settings.ini"), c.ini);
 
     mw::TFrameForm form;
-    form.iev2.layer(0).image = mw::Image(c.photoW, c.photoH, false, kPhotoColor);
-    form.BuildFramedImage(dir.path() + "/oak_thumb.png", c.scale);
+    const mw::FramedImage built =
+        form.buildFramedImage(mw::Image(c.photoW, c.photoH, false, kPhotoColor), dir.path() + "/oak_thumb.png", c.scale);
 
-    const mw::FrameGeometry& g = form.geometry();
+    const mw::FrameGeometry& g = built.geometry;
     EXPECT_EQ(g.tilesX, c.tilesX);
     EXPECT_EQ(g.tilesY, c.tilesY);
     EXPECT_EQ(g.canvasWidth, c.canvasW);
     EXPECT_EQ(g.canvasHeight, c.canvasH);
     EXPECT_EQ(g.frameX, c.frameX);
     EXPECT_EQ(g.frameY, c.frameY);
-    ASSERT_EQ(form.iev2.count(), 1);
-    const mw::Image& out = form.iev2.layer(0).image;
+    const mw::Image& out = built.picture;
     ASSERT_EQ(out.width(), c.outW);
     ASSERT_EQ(out.height(), c.outH);
     EXPECT_TRUE(out.hasAlpha());
@@ -172,10 +172,10 @@ TEST_P(ScaledInsets, PhotoIsShrunkAndPlacedAtTheRoundedOffsets)
                                                         "\noffsetTop=" + QByteArray::number(c.offsetTop) + "\n");
     const int PW = 60, PH = 50;
     mw::TFrameForm form;
-    form.iev2.layer(0).image = mw::Image(PW, PH, false, kPhotoColor);
-    form.BuildFramedImage(dir.path() + "/oak_thumb.png", c.scale);
-    EXPECT_EQ(form.geometry().insets, (mw::InsetOffsets{c.L, c.T}));
-    const mw::Image& out = form.iev2.layer(0).image;
+    const mw::FramedImage built =
+        form.buildFramedImage(mw::Image(PW, PH, false, kPhotoColor), dir.path() + "/oak_thumb.png", c.scale);
+    EXPECT_EQ(built.geometry.insets, (mw::InsetOffsets{c.L, c.T}));
+    const mw::Image& out = built.picture;
     ASSERT_EQ(out.width(), PW);
     ASSERT_EQ(out.height(), PH);
     for (int y = 0; y < PH; ++y)
@@ -197,10 +197,9 @@ TEST(FrameAssembly, EveryPieceFileIsReadOnceAndProgressCountsThem)
     QTemporaryDir dir;
     mwtest::writePieces(dir.path(), "oak", mwtest::uniformPieces(10, 10, 3, 3));
     mw::TFrameForm form;
-    form.iev2.layer(0).image = mw::Image(300, 200, false, kPhotoColor);
     std::vector<std::pair<int, int>> seen;
     form.setProgressCallback([&](int position, int maximum) { seen.emplace_back(position, maximum); });
-    form.BuildFramedImage(dir.path() + "/oak_thumb.png", 1.0);
+    (void)form.buildFramedImage(mw::Image(300, 200, false, kPhotoColor), dir.path() + "/oak_thumb.png", 1.0);
 
     std::vector<std::pair<int, int>> pieces;
     for (const auto& s : seen)
@@ -209,8 +208,10 @@ TEST(FrameAssembly, EveryPieceFileIsReadOnceAndProgressCountsThem)
     EXPECT_EQ(pieces, (std::vector<std::pair<int, int>>{{0, 8}, {1, 8}, {2, 8}, {3, 8}, {4, 8}, {5, 8}, {6, 8}, {7, 8}, {8, 8}}));
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), (std::pair<int, int>{100, 100}));
-    // ievSide keeps the last piece loaded, corner 03.
-    EXPECT_EQ(form.ievSide.layer(0).image.pixel(0, 0), mwtest::pieceColor(3));
+    // Each piece of the prepared frame is its own file's, whatever the loading order.
+    const mw::PreparedFrame prepared = form.prepareFrame(dir.path() + "/oak_thumb.png", 1.0, 300, 200);
+    for (int k : {1, 2, 3, 4, 6, 7, 8, 9})
+        EXPECT_EQ(prepared.pieces[size_t(k)].pixel(0, 0), mwtest::pieceColor(k)) << "piece " << k;
 }
 
 } // namespace

@@ -225,6 +225,49 @@ TEST_F(StreamedFramingTest, DeclinesWhatNeedsTheWholePicture)
     }
 }
 
+// Negative insets enlarge the photo past the picture's left and top edges, where the merge
+// cuts it off. The row-by-row path leaves them to the whole picture, whose size follows the
+// insets: the photo grows by twice their magnitude and loses what lies before the origin.
+TEST_F(StreamedFramingTest, NegativeInsetsAreLeftToTheWholePicture)
+{
+    struct Case {
+        const char* ini;
+        int w, h;
+        double scale;
+        int position;
+        int pictureW, pictureH;  // without shadow: the photo's size + |inset| each way
+    };
+    const Case cases[] = {
+        {"[neg]\noffsetLeft=-5\noffsetTop=-5\n", 160, 107, 1.0, 0, 165, 112},
+        {"[transparent offsets]\noffsetLeft=-1\noffsetTop=-1\n", 160, 107, 1.0, 4, 161, 108},
+        {"[neg]\noffsetLeft=-40\noffsetTop=-40\n", 160, 107, 0.5, 1, 180, 127},
+        {"[neg]\noffsetLeft=-300\noffsetTop=-300\n", 97, 61, 1.0, 0, 397, 361},
+        {"[neg]\noffsetLeft=-7\noffsetTop=3\n", 120, 90, 0.75, 2, 127, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        QTemporaryDir group;
+        ASSERT_TRUE(group.isValid());
+        mwtest::writePieces(group.path(), "neg", mwtest::uniformPieces(30, 26, 23, 19), detailedPiece);
+        mwtest::writeText(group.path() + "/settings.ini", c.ini);
+        mw::FramingRequest req = request("lip", c.scale, c.position, 5);
+        req.framePath = group.path() + "/neg_thumb.png";
+        const std::string photo = writePhoto("neg.jpg", c.w, c.h, 11);
+        const std::string out = path("neg_out.jpg");
+        const mw::StreamedFraming s = mw::frameJpegStreamed(photo, out, req, {255, 255, 255}, 90);
+        EXPECT_EQ(s.outcome, Outcome::Declined);
+        EXPECT_FALSE(fs::exists(out));
+
+        mw::Image img;
+        ASSERT_TRUE(mw::readImage(photo, img));
+        const mw::FramingResult whole = mw::framePhoto(std::move(img), req);
+        if (c.position == 0) {
+            EXPECT_EQ(whole.image.width(), c.pictureW);
+            EXPECT_EQ(whole.image.height(), c.pictureH);
+        }
+    }
+}
+
 TEST_F(StreamedFramingTest, ATruncatedPhotoFailsAndKeepsTheExistingOutput)
 {
     std::vector<uint8_t> bytes;

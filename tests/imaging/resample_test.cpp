@@ -155,13 +155,17 @@ TEST(Resample, RefusesImpossibleSizes)
 TEST(Resample, ResultDoesNotDependOnTheNumberOfWorkers)
 {
     const Image src = randomImage(123, 301, 11);
-    setWorkerCount(1);
-    const Image one = resampleLanczos3(src, 77, 173);
-    const Image oneUp = resampleLanczos3(src, 200, 450);
-    setWorkerCount(3);
-    const Image three = resampleLanczos3(src, 77, 173);
-    const Image threeUp = resampleLanczos3(src, 200, 450);
-    setWorkerCount(0);
+    Image one, oneUp, three, threeUp;
+    {
+        const WorkerBudget budget(1);
+        one = resampleLanczos3(src, 77, 173);
+        oneUp = resampleLanczos3(src, 200, 450);
+    }
+    {
+        const WorkerBudget budget(3);
+        three = resampleLanczos3(src, 77, 173);
+        threeUp = resampleLanczos3(src, 200, 450);
+    }
     EXPECT_EQ(one, three);
     EXPECT_EQ(oneUp, threeUp);
 }
@@ -174,10 +178,12 @@ TEST(Resample, VectorPathMatchesPlainPath)
     const Image narrow = randomImage(5, 7, 17);
     for (auto [src, w, h] : {std::tuple{&wide, 200, 9}, std::tuple{&wide, 57, 20}, std::tuple{&wide, 500, 3}, std::tuple{&wide, 203, 4},
                              std::tuple{&narrow, 2, 7}, std::tuple{&narrow, 9, 9}}) {
+        const bool simd = detail::resampleSimd();
+        detail::setResampleSimd(true);
         const Image fast = resampleLanczos3(*src, w, h);
         detail::setResampleSimd(false);
         const Image plain = resampleLanczos3(*src, w, h);
-        detail::setResampleSimd(true);
+        detail::setResampleSimd(simd);
         EXPECT_TRUE(fast == plain) << src->width() << " -> " << w << "x" << h;
     }
 }
@@ -233,6 +239,7 @@ TEST(Resample, RegionMatchesTheWholeResample)
         ASSERT_LE(x1, src.width());
         std::memcpy(out, src.row(y) + size_t(x0) * 4, size_t(x1 - x0) * 4);
     };
+    const bool simdBefore = detail::resampleSimd();
     for (const bool simd : {true, false}) {
         detail::setResampleSimd(simd);
         for (const auto [w, h] : {std::pair{200, 90}, std::pair{240, 97}, std::pair{57, 130}}) {
@@ -252,7 +259,7 @@ TEST(Resample, RegionMatchesTheWholeResample)
             }
         }
     }
-    detail::setResampleSimd(true);
+    detail::setResampleSimd(simdBefore);
 }
 
 } // namespace
