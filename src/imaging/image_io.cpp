@@ -133,6 +133,8 @@ Status decodeImage(std::span<const uint8_t> data, const std::string& extension, 
     Image decoded;
     codecs::DecodeExtras extras;
     extras.reserveMargin = std::clamp(options.reserveMargin, 0, 4096);
+    extras.minWidth = std::max(options.decodeAtLeastWidth, 0);
+    extras.minHeight = std::max(options.decodeAtLeastHeight, 0);
     Status st = Status::ok();
     // A decoder reports its own failures; this only keeps an allocation failure or a refused
     // size that slipped past it from escaping as an exception.

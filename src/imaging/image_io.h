@@ -24,6 +24,10 @@ struct ReadOptions {
     // Room to reserve around the picture, in pixels per side, for a later Image::growCanvas
     // without a copy (framing with a drop shadow). Only a hint.
     int reserveMargin = 0;
+    // For previews: a JPEG larger than this may be decoded at 1/2, 1/4 or 1/8 of its size by
+    // the decoder itself (far cheaper than a full decode), never below it. 0 x 0: full size.
+    int decodeAtLeastWidth = 0;
+    int decodeAtLeastHeight = 0;
 };
 
 struct WriteOptions {

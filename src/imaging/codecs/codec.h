@@ -21,6 +21,9 @@ using Bytes = std::span<const uint8_t>;
 struct DecodeExtras {
     int orientation = 1;  // out: EXIF / TIFF orientation 1..8 found in the file, 1 when none
     int reserveMargin = 0; // in: pixels per side a decoder may reserve for growing the canvas
+    // in: a decoder that can scale while it decodes (JPEG) may deliver the picture reduced,
+    // but never below this size; 0 x 0 asks for the full size
+    int minWidth = 0, minHeight = 0;
 };
 
 Status decodePng(Bytes in, Image& out, DecodeExtras& extras);

@@ -39,6 +39,9 @@ Status decodeJpeg(Bytes in, Image& out, DecodeExtras& extras)
     JpegRowReader reader;
     if (Status st = reader.open(in); !st)
         return st;
+    if (extras.minWidth > 0 || extras.minHeight > 0)
+        if (Status st = reader.shrinkOnDecode(extras.minWidth, extras.minHeight); !st)
+            return st;
     const int w = reader.width(), h = reader.height();
     if (Status size = checkDecodeSize(w, h); !size)
         return size;
