@@ -28,11 +28,15 @@ QImage halve(const uchar* bits, qsizetype stride, int width, int height, bool st
     QImage out(ow, oh, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     const int stepX = width > 1 ? 1 : 0;
     const int stepY = height > 1 ? 1 : 0;
+    // The writable pixels are taken here, once: QImage's non-const accessors may detach and
+    // touch its shared count, which the workers must not do at the same time.
+    uchar* const outBits = out.bits();
+    const qsizetype outStride = out.bytesPerLine();
     parallelFor(0, oh, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const uchar* r0 = bits + qsizetype(2 * y) * stride;
             const uchar* r1 = r0 + stepY * stride;
-            auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+            auto* dst = reinterpret_cast<QRgb*>(outBits + qsizetype(y) * outStride);
             for (int x = 0; x < ow; ++x) {
                 const int o0 = 8 * x;
                 const int o1 = o0 + 4 * stepX;
