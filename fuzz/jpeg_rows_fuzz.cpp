@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     mw::JpegRowReader reader;
     bool rowsOk = bool(reader.openFile(file.fd));
-    if (rowsOk && (reader.isCmyk() || mw::checkImageSize(reader.width(), reader.height())))
+    if (rowsOk && (reader.isCmyk() || !mw::checkImageSize(reader.width(), reader.height())))
         return 0;  // the whole-image reader converts CMYK itself and refuses these sizes
     std::vector<uint8_t> pixels;
     if (rowsOk) {

@@ -4,7 +4,10 @@
 #      one worker, with four and without the vector code (MW_TEST_WORKERS, MW_TEST_NO_VECTOR),
 #   2. everything but the desktop program, with its tests, under AddressSanitizer +
 #      UndefinedBehaviorSanitizer (the batch tool's end-to-end tests run the sanitized tool),
-#   3. a short, bounded libFuzzer run of every hand-written decoder and the JPEG row reader.
+#   3. every test that starts threads (the image layer, the composition core with the row-by-row
+#      framing, the batch tool's tests running the instrumented tool, the image view) under
+#      ThreadSanitizer,
+#   4. a short, bounded libFuzzer run of every hand-written decoder and the JPEG row reader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -22,6 +25,16 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMW_BUILD_GUI=OFF -D
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+# Qt's own libraries are not instrumented; our code and the Qt code inlined into it are.
+tsan_tests=(imaging_tests compose_tests cli_tests image_view_tests)
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMW_BUILD_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" -DCMAKE_C_FLAGS="-fsanitize=thread"
+cmake --build build/tsan -j "$jobs" --target "${tsan_tests[@]}" mountwell-frame
+for t in "${tsan_tests[@]}"; do
+  echo "== ThreadSanitizer: $t"
+  QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 exitcode=66" "build/tsan/bin/$t"
+done
 
 if [ -x scripts/fuzz.sh ]; then
   bash scripts/fuzz.sh "${MW_FUZZ_SECONDS:-20}"

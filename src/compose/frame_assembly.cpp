@@ -52,8 +52,8 @@ FrameLayout layoutFrame(int photoW, int photoH, const FramePieces& pieces)
     g.tilesY = edgeTileCount(photoH - 2 * g.cornerHeight, H(4));
     const int64_t canvasW = int64_t(g.tilesX) * W(2) + 2 * int64_t(g.cornerWidth);
     const int64_t canvasH = int64_t(g.tilesY) * H(4) + 2 * int64_t(g.cornerHeight);
-    if (auto why = checkImageSize(canvasW, canvasH))
-        throw Error("Cannot build the frame: " + *why);
+    if (const Status why = checkImageSize(canvasW, canvasH); !why)
+        throw Error("Cannot build the frame: " + why.reason());
     g.canvasWidth = int(canvasW);
     g.canvasHeight = int(canvasH);
     const int CW = g.cornerWidth, CH = g.cornerHeight;
@@ -81,8 +81,8 @@ FrameLayout layoutFrame(int photoW, int photoH, const FramePieces& pieces)
         x1 = std::max<int64_t>(x1, int64_t(pl.x) + W(pl.piece));
         y1 = std::max<int64_t>(y1, int64_t(pl.y) + H(pl.piece));
     }
-    if (auto why = checkImageSize(x1 - x0, y1 - y0))
-        throw Error("Cannot build the frame: " + *why);
+    if (const Status why = checkImageSize(x1 - x0, y1 - y0); !why)
+        throw Error("Cannot build the frame: " + why.reason());
     l.bounds = PixelRect{int(x0), int(y0), int(x1), int(y1)};
     g.frameX = l.bounds.x0;
     g.frameY = l.bounds.y0;
@@ -214,7 +214,7 @@ FrameComposer::FrameComposer(int photoW, int photoH, InsetOffsets insets, const 
     const int L = insets.left, T = insets.top;
     const int64_t shrunkW = int64_t(PW) - 2 * int64_t(L);
     const int64_t shrunkH = int64_t(PH) - 2 * int64_t(T);
-    if (shrunkW <= 0 || shrunkH <= 0 || checkImageSize(shrunkW, shrunkH))
+    if (shrunkW <= 0 || shrunkH <= 0 || !checkImageSize(shrunkW, shrunkH))
         throw Error("The photo (" + std::to_string(PW) + "x" + std::to_string(PH) +
                     ") is too small for the frame's inset of " + std::to_string(L) + "x" + std::to_string(T) +
                     " pixels");
@@ -277,8 +277,8 @@ FrameComposer::FrameComposer(int photoW, int photoH, InsetOffsets insets, const 
     m_pictureH = std::max(m_photoRect.y1, m_frameRect.y1);
     const int64_t outW = int64_t(m_pictureW) + margins.left + margins.right;
     const int64_t outH = int64_t(m_pictureH) + margins.top + margins.bottom;
-    if (auto why = checkImageSize(outW, outH))
-        throw Error("Cannot frame the photo: " + *why);
+    if (const Status why = checkImageSize(outW, outH); !why)
+        throw Error("Cannot frame the photo: " + why.reason());
     m_width = int(outW);
     m_height = int(outH);
     // Where the frame is its calm opening colour over the photo, the photo shows unchanged.

@@ -232,7 +232,7 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
     JpegRowReader reader;
     // A photo that does not open, is CMYK or too large goes the whole-picture way, which also
     // words every complaint about it.
-    if (!reader.openFile(photo.fd) || reader.isCmyk() || checkImageSize(reader.width(), reader.height()))
+    if (!reader.openFile(photo.fd) || reader.isCmyk() || !checkImageSize(reader.width(), reader.height()))
         return result;
     // Framed upright: the size after its EXIF turn.
     const bool swap = reader.orientation() >= 5 && reader.orientation() <= 8;

@@ -45,8 +45,8 @@ Image enlargeCentered(const Image& src, int grow, Rgba fill)
         throw Error("Cannot enlarge the canvas by a negative amount");
     const int64_t w = int64_t(src.width()) + grow;
     const int64_t h = int64_t(src.height()) + grow;
-    if (auto why = checkImageSize(w, h))
-        throw Error("Cannot enlarge the canvas: " + *why);
+    if (const Status why = checkImageSize(w, h); !why)
+        throw Error("Cannot enlarge the canvas: " + why.reason());
     fill.a = 0;
     Image dst(int(w), int(h), true, fill);
     blit(src, dst, grow / 2, grow / 2);

@@ -63,17 +63,17 @@ void freePixels(void* p, size_t bytes) noexcept
 
 } // namespace detail
 
-std::optional<std::string> checkImageSize(int64_t width, int64_t height)
+Status checkImageSize(int64_t width, int64_t height)
 {
     if (width < 0 || height < 0)
-        return "negative image size " + std::to_string(width) + " x " + std::to_string(height);
+        return Status::fail("negative image size " + std::to_string(width) + " x " + std::to_string(height));
     if (width > kMaxImageSide || height > kMaxImageSide)
-        return "image size " + std::to_string(width) + " x " + std::to_string(height) +
-               " exceeds the limit of " + std::to_string(kMaxImageSide) + " pixels on a side";
+        return Status::fail("image size " + std::to_string(width) + " x " + std::to_string(height) +
+                            " exceeds the limit of " + std::to_string(kMaxImageSide) + " pixels on a side");
     if (width * height > kMaxImagePixels)
-        return "image size " + std::to_string(width) + " x " + std::to_string(height) +
-               " exceeds the limit of " + std::to_string(kMaxImagePixels) + " pixels";
-    return std::nullopt;
+        return Status::fail("image size " + std::to_string(width) + " x " + std::to_string(height) +
+                            " exceeds the limit of " + std::to_string(kMaxImagePixels) + " pixels");
+    return Status::ok();
 }
 
 Image::Image(int width, int height, bool hasAlpha, Rgba fill)
@@ -94,8 +94,8 @@ void Image::growCanvas(int left, int top, int right, int bottom)
         throw Error("Cannot grow the canvas by a negative margin");
     const int64_t newW = int64_t(m_width) + left + right;
     const int64_t newH = int64_t(m_height) + top + bottom;
-    if (auto why = checkImageSize(newW, newH))
-        throw Error("Cannot allocate image: " + *why);
+    if (const Status why = checkImageSize(newW, newH); !why)
+        throw Error("Cannot allocate image: " + why.reason());
     const int oldW = m_width, oldH = m_height;
     const size_t oldStride = stride();
     m_pixels.resize(size_t(newW) * size_t(newH) * 4);
@@ -109,8 +109,8 @@ void Image::growCanvas(int left, int top, int right, int bottom)
 
 void Image::allocate(int width, int height, bool hasAlpha, size_t reserveBytes)
 {
-    if (auto why = checkImageSize(width, height))
-        throw Error("Cannot allocate image: " + *why);
+    if (const Status why = checkImageSize(width, height); !why)
+        throw Error("Cannot allocate image: " + why.reason());
     m_width = width;
     m_height = height;
     m_hasAlpha = hasAlpha;

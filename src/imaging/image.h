@@ -8,6 +8,8 @@
 //
 // bitsPerPixel() records the colour depth the image stands for (1, 8, 24 or 32): decoders set
 // it from the file, writers may use it to choose a compact encoding. Pixel data is always RGBA.
+#include "imaging/status.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,8 +34,8 @@ struct Rgba {
 constexpr int kMaxImageSide = 65535;
 constexpr int64_t kMaxImagePixels = int64_t(1) << 28;
 
-// Empty when width x height may be allocated, otherwise the reason it may not.
-std::optional<std::string> checkImageSize(int64_t width, int64_t height);
+// Ok when width x height may be allocated, otherwise failed with the reason it may not.
+Status checkImageSize(int64_t width, int64_t height);
 
 namespace detail {
 // Buffers from this size on start on a huge-page boundary, so the kernel can back all of them

@@ -149,8 +149,8 @@ void LayeredImage::mergeLayers(int lower, int upper)
     merged.x = box.x0;
     merged.y = box.y0;
     if (!box.isEmpty()) {
-        if (auto why = checkImageSize(int64_t(box.x1) - box.x0, int64_t(box.y1) - box.y0))
-            throw Error("Cannot merge layers: " + *why);
+        if (const Status why = checkImageSize(int64_t(box.x1) - box.x0, int64_t(box.y1) - box.y0); !why)
+            throw Error("Cannot merge layers: " + why.reason());
         if (bl.x0 == box.x0 && bl.y0 == box.y0 && bl.x1 == box.x1 && bl.y1 == box.y1) {
             // The lower layer covers the whole result: paint the upper one onto it in place.
             merged.image = std::move(lo.image);
@@ -196,8 +196,8 @@ Image LayeredImage::mergeAll() const
         w = std::max(w, b.x1);
         h = std::max(h, b.y1);
     }
-    if (auto why = checkImageSize(w, h))
-        throw Error("Cannot merge layers: " + *why);
+    if (const Status why = checkImageSize(w, h); !why)
+        throw Error("Cannot merge layers: " + why.reason());
     Image out(w, h, false, Rgba{m_background.r, m_background.g, m_background.b, 255});
     for (const Layer& l : m_layers)
         paintOver(out, l.image, l.x, l.y);

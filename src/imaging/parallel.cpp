@@ -17,7 +17,8 @@ namespace mw {
 namespace {
 
 std::atomic<int> g_defaultWorkers{0};
-thread_local int t_budget = 0;  // 0: the default
+thread_local int t_budget = 0;      // 0: the default
+thread_local bool t_inSlice = false;  // running a slice: a nested parallelFor stays here
 
 // One parallelFor: its slices are claimed one at a time by whoever runs it, the caller first.
 struct Job {
@@ -28,8 +29,8 @@ struct Job {
     // Runs slices until none is left; true when this call finished the last one.
     void runSlices()
     {
-        const int saved = t_budget;
-        t_budget = 1;  // a parallelFor inside a slice stays on its thread
+        const bool saved = t_inSlice;
+        t_inSlice = true;
         for (int i = next++; i < slices; i = next++) {
             const int b = begin + int(int64_t(count) * i / slices);
             const int e = begin + int(int64_t(count) * (i + 1) / slices);
@@ -43,7 +44,7 @@ struct Job {
                 finished.notify_all();
             }
         }
-        t_budget = saved;
+        t_inSlice = saved;
     }
     void wait()
     {
@@ -151,7 +152,7 @@ void parallelFor(int begin, int end, const std::function<void(int, int)>& body, 
     const int count = end - begin;
     if (count <= 0)
         return;
-    const int limit = workers > 0 ? workers : workerCount();
+    const int limit = t_inSlice ? 1 : workers > 0 ? workers : workerCount();
     const int slices = std::clamp(count / std::max(1, minPerSlice), 1, limit);
     if (slices == 1) {
         body(begin, end);
@@ -162,14 +163,13 @@ void parallelFor(int begin, int end, const std::function<void(int, int)>& body, 
     job->next = 1;
     Pool::instance().offer(job, slices - 1);
     {
-        const int saved = t_budget;
-        t_budget = 1;
+        t_inSlice = true;
         try {
             body(begin, begin + int(int64_t(count) / slices));
         } catch (...) {
             job->errors[0] = std::current_exception();
         }
-        t_budget = saved;
+        t_inSlice = false;
         ++job->done;
     }
     job->runSlices();

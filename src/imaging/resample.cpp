@@ -280,8 +280,8 @@ Image resampleLanczos3(const Image& src, int newWidth, int newHeight, const Prog
     if (newWidth <= 0 || newHeight <= 0)
         throw Error("Cannot resample to " + std::to_string(newWidth) + " x " + std::to_string(newHeight) +
                     " pixels");
-    if (auto why = checkImageSize(newWidth, newHeight))
-        throw Error("Cannot resample: " + *why);
+    if (const Status why = checkImageSize(newWidth, newHeight); !why)
+        throw Error("Cannot resample: " + why.reason());
     if (newWidth == src.width() && newHeight == src.height())
         return src;
 
@@ -347,8 +347,8 @@ Lanczos3RowStream::Lanczos3RowStream(int srcW, int srcH, int dstW, int dstH)
         throw Error("Cannot resample an empty image");
     if (dstW <= 0 || dstH <= 0)
         throw Error("Cannot resample to " + std::to_string(dstW) + " x " + std::to_string(dstH) + " pixels");
-    if (auto why = checkImageSize(dstW, dstH))
-        throw Error("Cannot resample: " + *why);
+    if (const Status why = checkImageSize(dstW, dstH); !why)
+        throw Error("Cannot resample: " + why.reason());
     Filters& f = *m_filters;
     f.doH = dstW != srcW;
     f.doV = dstH != srcH;

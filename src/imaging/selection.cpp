@@ -13,8 +13,8 @@ Image copySelection(const Image& src, const SelectionRect& sel, Color background
         return Image();
     const int64_t w = int64_t(sel.lastColumn) - sel.firstColumn + 1;
     const int64_t h = int64_t(sel.lastRow) - sel.firstRow + 1;
-    if (auto why = checkImageSize(w, h))
-        throw Error("Cannot copy the selection: " + *why);
+    if (const Status why = checkImageSize(w, h); !why)
+        throw Error("Cannot copy the selection: " + why.reason());
     Image out(int(w), int(h), src.hasAlpha(), Rgba{background.r, background.g, background.b, 255});
     out.setBitsPerPixel(src.bitsPerPixel());
     const int64_t x0 = std::max<int64_t>(0, sel.firstColumn);

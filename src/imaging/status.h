@@ -1,10 +1,13 @@
 #pragma once
-// Error convention for the whole core:
+// Error convention for the whole core (the README's layout section states it too):
+//  * an expected failure of a function that gives a result (a file that does not decode, a
+//    size refused, an encoder or a write the system refuses) comes back as a Status: ok() is
+//    success, otherwise reason() says why in words for the user. No bool or optional message
+//    that reads the other way round;
 //  * a file that cannot be opened or created throws mw::FileError, whose what() is the
-//    user-visible message ("Cannot open file \"path\". reason");
-//  * any other user-visible failure of a core command throws mw::Error with its message;
-//  * an expected, recoverable failure of a decoder or encoder is returned as a Status
-//    carrying the reason, so a batch or a preview can go on with the next file.
+//    user-visible message ("Cannot open file \"path\". reason"), as the platform words it;
+//  * a command that cannot go on (framing, resample, merge) throws mw::Error with its message,
+//    caught at the window's error boundary and, per photo, by the batch tool.
 #include <stdexcept>
 #include <string>
 #include <utility>

@@ -70,7 +70,7 @@ std::optional<Image> decodeRawImage(const QByteArray& payload)
     const uint32_t height = get(payload, 16, 4);
     if ((flags & ~uint32_t(kFlagAlpha)) != 0 || width == 0 || height == 0)
         return std::nullopt;
-    if (checkImageSize(width, height))
+    if (!checkImageSize(width, height))
         return std::nullopt;
     // Checked before allocating: the pixel block must be exactly what the header promises.
     const int64_t pixelBytes = int64_t(width) * int64_t(height) * 4;

@@ -21,7 +21,7 @@ QImage toQImage(const Image& image)
 
 std::optional<Image> fromQImage(const QImage& qimage)
 {
-    if (qimage.isNull() || checkImageSize(qimage.width(), qimage.height()))
+    if (qimage.isNull() || !checkImageSize(qimage.width(), qimage.height()))
         return std::nullopt;
     const bool alpha = qimage.hasAlphaChannel();
     const QImage rgba = qimage.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);

@@ -915,6 +915,16 @@ std::vector<DamageCase> damageCases()
         {"JpegCutInHalf", "jpg", [=] { return cut(photoFile("jpg"), 0.5); }},
         {"JpegHeaderOnly", "jpg", [=] { return cut(photoFile("jpg"), 0.05); }},
         {"JpegGarbageAfterSoi", "jpg", [] { return Bytes{0xFF, 0xD8, 0xFF, 0x12, 0x34, 0x56, 0x78, 0x9A}; }},
+        {"JpegThatIsAPng", "jpg", [=] { return photoFile("png"); }},
+        {"JpegOfAbsurdSize", "jpg", [=] {
+             Bytes b = photoFile("jpg");
+             for (size_t i = 2; i + 8 < b.size(); ++i)
+                 if (b[i] == 0xFF && b[i + 1] == 0xC0) {  // baseline frame header: height, width
+                     b[i + 5] = b[i + 6] = b[i + 7] = b[i + 8] = 0xFF;
+                     break;
+                 }
+             return b;
+         }},
         {"Jp2CutInHalf", "jp2", [=] { return cut(photoFile("jp2"), 0.5); }},
         {"J2kCutInHalf", "j2k", [=] { return cut(photoFile("j2k"), 0.5); }},
         {"TiffCutInHalf", "tif", [=] { return cut(photoFile("tif"), 0.5); }},
@@ -944,6 +954,16 @@ TEST_P(DamagedFiles, FailWithAReason)
     EXPECT_FALSE(st);
     EXPECT_FALSE(st.reason().empty());
     EXPECT_TRUE(img.isEmpty()) << "a failed read must leave the output alone";
+    if (std::string(GetParam().ext) == "jpg")
+        EXPECT_EQ(st.reason().rfind("JPEG: ", 0), 0u) << st.reason();
+}
+
+TEST(JpegCodec, EveryEncodeFailureNamesTheFormat)
+{
+    Bytes out;
+    const Status tooWide = encodeImage(Image(65535, 1, false), "jpg", out);
+    EXPECT_FALSE(tooWide);
+    EXPECT_EQ(tooWide.reason().rfind("JPEG: ", 0), 0u) << tooWide.reason();
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DamagedFiles, ::testing::ValuesIn(damageCases()),

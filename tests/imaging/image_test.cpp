@@ -19,10 +19,10 @@ TEST(ImageTest, AlphaOffMakesEveryPixelOpaqueAndCopyWithoutAlphaDropsIt)
 
 TEST(ImageTest, RefusesSizesBeyondTheLimitsBeforeAllocating)
 {
-    EXPECT_TRUE(checkImageSize(65535, 4097).has_value());   // just over 2^28 pixels
-    EXPECT_TRUE(checkImageSize(65536, 1).has_value());
-    EXPECT_TRUE(checkImageSize(-1, 5).has_value());
-    EXPECT_FALSE(checkImageSize(16384, 16384).has_value()); // exactly 2^28
+    EXPECT_FALSE(checkImageSize(65535, 4097));   // just over 2^28 pixels
+    EXPECT_FALSE(checkImageSize(65536, 1));
+    EXPECT_FALSE(checkImageSize(-1, 5));
+    EXPECT_TRUE(checkImageSize(16384, 16384)); // exactly 2^28
     EXPECT_THROW(Image(70000, 2), Error);
 }
 

@@ -1,7 +1,7 @@
 // Every reader against damaged and hostile input: cut-off files, garbage, an empty file,
 // headers claiming no pixels or absurd sizes, and a good file under the wrong extension.
-// Each must come back as a failure with a reason (a cut-off file may also come back as an
-// image, for formats whose readers pad) and never crash; the sanitizer build runs this too.
+// Each must come back as a failure with a reason and never crash; the sanitizer build runs this
+// too. What a cut-off file must do is stated per format in the table below.
 #include "imaging/image.h"
 #include "imaging/image_io.h"
 
@@ -195,37 +195,72 @@ Bytes garbage(size_t n, uint32_t seed)
     return b;
 }
 
-const char* const kReadable[] = {
-    "png", "jpg", "jpeg", "jpe", "jif", "jfif", "jp2", "j2k", "jpc", "j2c", "tif", "tiff", "fax", "g3n",
-    "g3f", "xif", "gif", "webp", "bmp", "dib", "rle", "tga", "targa", "vda", "icb", "vst", "pix", "pxm",
-    "pnm", "pbm", "pgm", "ppm", "pcx", "dcx", "wbmp", "ico", "cur"};
+// What a file cut off anywhere must do.
+enum class CutOff {
+    Refuse,       // fail with a reason, wherever the cut
+    TrailerOnly,  // fail, except when only the closing bytes after the last pixel are gone (GIF's
+                  // trailer byte, the TGA 2.0 footer): then every pixel is there and the picture
+                  // decodes exactly as the whole file
+};
 
-class RobustnessTest : public ::testing::TestWithParam<const char*> {};
+struct Format {
+    const char* ext;
+    CutOff cutOff;
+};
+void PrintTo(const Format& f, std::ostream* os) { *os << f.ext; }
+
+const Format kReadable[] = {
+    {"png", CutOff::Refuse},       {"jpg", CutOff::Refuse},       {"jpeg", CutOff::Refuse},
+    {"jpe", CutOff::Refuse},       {"jif", CutOff::Refuse},       {"jfif", CutOff::Refuse},
+    {"jp2", CutOff::Refuse},       {"j2k", CutOff::Refuse},       {"jpc", CutOff::Refuse},
+    {"j2c", CutOff::Refuse},       {"tif", CutOff::Refuse},       {"tiff", CutOff::Refuse},
+    {"fax", CutOff::Refuse},       {"g3n", CutOff::Refuse},       {"g3f", CutOff::Refuse},
+    {"xif", CutOff::Refuse},       {"gif", CutOff::TrailerOnly},  {"webp", CutOff::Refuse},
+    {"bmp", CutOff::Refuse},       {"dib", CutOff::Refuse},       {"rle", CutOff::Refuse},
+    {"tga", CutOff::TrailerOnly},  {"targa", CutOff::TrailerOnly}, {"vda", CutOff::TrailerOnly},
+    {"icb", CutOff::TrailerOnly},  {"vst", CutOff::TrailerOnly},  {"pix", CutOff::TrailerOnly},
+    {"pxm", CutOff::Refuse},       {"pnm", CutOff::Refuse},       {"pbm", CutOff::Refuse},
+    {"pgm", CutOff::Refuse},       {"ppm", CutOff::Refuse},       {"pcx", CutOff::Refuse},
+    {"dcx", CutOff::Refuse},       {"wbmp", CutOff::Refuse},      {"ico", CutOff::Refuse},
+    {"cur", CutOff::Refuse}};
+
+// The closing bytes a TrailerOnly format may lose: GIF's one-byte trailer, the 26-byte TGA
+// footer.
+size_t trailerBytes(const std::string& ext) { return ext == "gif" ? 1 : 26; }
+
+class RobustnessTest : public ::testing::TestWithParam<Format> {};
 
 TEST_P(RobustnessTest, HostileInputFailsWithAReasonAndNeverCrashes)
 {
-    const std::string ext = GetParam();
+    const std::string ext = GetParam().ext;
     ASSERT_TRUE(canRead(ext));
 
     struct Input {
         std::string what;
         Bytes bytes;
-        bool mayDecode;  // a cut-off file may legitimately decode to a padded image
+        bool mayDecode;  // only the trailer is gone: decodes to the whole file's picture
     };
     std::vector<Input> inputs;
 
     const Bytes valid = validFile(ext);
     ASSERT_FALSE(valid.empty());
+    Image whole;
     {
-        Image img;
-        Status st = decodeImage(valid, ext, img);
+        Status st = decodeImage(valid, ext, whole);
         ASSERT_TRUE(st) << "the sample itself must decode: " << st.reason();
     }
+    const bool tga = GetParam().cutOff == CutOff::TrailerOnly && ext != "gif";
     for (size_t cut : {size_t(1), size_t(2), size_t(7), size_t(16), size_t(40), valid.size() / 3,
                        valid.size() / 2, valid.size() * 3 / 4, valid.size() - 1}) {
-        if (cut > 0 && cut < valid.size())
-            inputs.push_back({"cut to " + std::to_string(cut) + " bytes", Bytes(valid.begin(), valid.begin() + long(cut)), true});
+        if (cut > 0 && cut < valid.size()) {
+            const bool trailerOnly =
+                GetParam().cutOff == CutOff::TrailerOnly && cut >= valid.size() - trailerBytes(ext);
+            inputs.push_back({"cut to " + std::to_string(cut) + " bytes",
+                              Bytes(valid.begin(), valid.begin() + long(cut)), trailerOnly});
+        }
     }
+    if (tga)  // the footer's first byte gone: every pixel is still there
+        inputs.push_back({"footer cut", Bytes(valid.begin(), valid.end() - long(trailerBytes(ext))), true});
     inputs.push_back({"garbage 64 bytes", garbage(64, 1), false});
     inputs.push_back({"garbage 4000 bytes", garbage(4000, 2), false});
     inputs.push_back({"empty file", {}, false});
@@ -245,7 +280,7 @@ TEST_P(RobustnessTest, HostileInputFailsWithAReasonAndNeverCrashes)
         if (st) {
             EXPECT_TRUE(in.mayDecode) << ext << ", " << in.what << ": decoded to " << img.width() << " x "
                                       << img.height() << " instead of failing";
-            EXPECT_FALSE(img.isEmpty()) << ext << ", " << in.what;
+            EXPECT_TRUE(img == whole) << ext << ", " << in.what << ": not the whole file's picture";
         } else {
             EXPECT_FALSE(st.reason().empty()) << ext << ", " << in.what;
             EXPECT_TRUE(img.isEmpty()) << ext << ", " << in.what;
@@ -254,7 +289,7 @@ TEST_P(RobustnessTest, HostileInputFailsWithAReasonAndNeverCrashes)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryReader, RobustnessTest, ::testing::ValuesIn(kReadable),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& info) { return std::string(info.param.ext); });
 
 } // namespace
 } // namespace mw

@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     try {
         if (argc == 5 && std::string(argv[1]) == "--photo") {
             const int w = std::atoi(argv[2]), h = std::atoi(argv[3]);
-            if (mw::checkImageSize(w, h) || w <= 0 || h <= 0) return usage();
+            if (!mw::checkImageSize(w, h) || w <= 0 || h <= 0) return usage();
             save(argv[4], framegen::renderLandscape(w, h));
             return 0;
         }

@@ -132,8 +132,8 @@ inline Status checkDecodeSize(int64_t width, int64_t height)
     if (width <= 0 || height <= 0)
         return Status::fail("the image has no pixels (" + std::to_string(width) + " x " +
                             std::to_string(height) + ")");
-    if (auto why = checkImageSize(width, height))
-        return Status::fail(*why);
+    if (const Status why = checkImageSize(width, height); !why)
+        return why;
     return Status::ok();
 }
 

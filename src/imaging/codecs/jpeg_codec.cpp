@@ -68,7 +68,7 @@ namespace {
 Status encodeJpegRows(const Image& image, int quality, JpegRowWriter::ByteSink sink, std::vector<uint8_t>& out)
 {
     if (image.isEmpty())
-        return Status::fail("there is no image to write");
+        return Status::fail("JPEG: there is no image to write");
     JpegRowWriter writer;
     if (Status st = writer.start(image.width(), image.height(), quality, std::move(sink)); !st)
         return st;

@@ -132,7 +132,7 @@ Status JpegRowReader::open(std::span<const uint8_t> data)
     if (m->created || m->failed)
         return failure("the reader is already in use");
     if (data.size() < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF)
-        return Status::fail("not a JPEG file (bad signature)");
+        return Status::fail("JPEG: not a JPEG file (bad signature)");
     if (!readHeader(m.get(), data.data(), data.size())) {
         m->failed = true;
         return failure(m->err.message);
@@ -148,7 +148,7 @@ Status JpegRowReader::openFile(int fd)
     const off_t at = ::lseek(fd, 0, SEEK_CUR);
     uint8_t head[3] = {0, 0, 0};
     if (at < 0 || ::pread(fd, head, 3, at) != 3 || head[0] != 0xFF || head[1] != 0xD8 || head[2] != 0xFF)
-        return Status::fail("not a JPEG file (bad signature)");
+        return Status::fail("JPEG: not a JPEG file (bad signature)");
     m->fd = fd;
     m->fileChunk.reset(new uint8_t[kFileChunk]);
     if (!readFileHeader(m.get())) {
@@ -416,9 +416,9 @@ Status JpegRowWriter::start(int width, int height, int quality, ByteSink sink)
     if (m->created || m->failed)
         return failure("the writer is already in use");
     if (width <= 0 || height <= 0)
-        return Status::fail("there is no image to write");
+        return Status::fail("JPEG: there is no image to write");
     if (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
-        return Status::fail("the image is too large for JPEG (at most " + std::to_string(JPEG_MAX_DIMENSION) +
+        return Status::fail("JPEG: the image is too large for JPEG (at most " + std::to_string(JPEG_MAX_DIMENSION) +
                             " pixels on a side)");
     if (sink) {
         m->sink = std::move(sink);
@@ -463,7 +463,7 @@ Status JpegRowWriter::finish(std::vector<uint8_t>& out)
     try {
         out.assign(m->buffer, m->buffer + m->size);
     } catch (const std::bad_alloc&) {
-        return Status::fail("not enough memory for the JPEG data");
+        return Status::fail("JPEG: not enough memory for the JPEG data");
     }
     return Status::ok();
 }

@@ -41,13 +41,16 @@ struct PngSource {
     const uint8_t* data;
     size_t size;
     size_t pos;
+    bool ranOut = false;  // the file ended before the decoder was done
 };
 
 extern "C" void pngRead(png_structp png, png_bytep out, size_t length)
 {
     auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
-    if (length > src->size - src->pos)
+    if (length > src->size - src->pos) {
+        src->ranOut = true;
         png_error(png, "the file is truncated");
+    }
     std::memcpy(out, src->data + src->pos, length);
     src->pos += length;
 }
@@ -103,12 +106,14 @@ bool pngReadPixels(PngDecodeState* s, png_bytepp rows)
     return true;
 }
 
-// The trailing chunks carry nothing we use; a damaged tail after complete pixels is tolerated.
-void pngReadTail(PngDecodeState* s)
+// The trailing chunks carry nothing we use; a damaged tail after complete pixels is tolerated,
+// a file that stops before its end chunk is not (it was cut off). False when the tail failed.
+bool pngReadTail(PngDecodeState* s)
 {
     if (setjmp(png_jmpbuf(s->png)))
-        return;
+        return false;
     png_read_end(s->png, nullptr);
+    return true;
 }
 
 int pngBitsPerPixel(const PngDecodeState& s)
@@ -205,8 +210,9 @@ Status decodePng(Bytes in, Image& out, DecodeExtras&)
                 rows[y] = img.row(int(y));
             if (!pngReadPixels(&s, rows.data())) {
                 result = Status::fail(std::string("PNG: ") + s.message.text);
+            } else if (!pngReadTail(&s) && s.source.ranOut) {
+                result = Status::fail("PNG: the file is truncated");
             } else {
-                pngReadTail(&s);
                 img.setBitsPerPixel(pngBitsPerPixel(s));
                 out = std::move(img);
             }
