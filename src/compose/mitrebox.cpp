@@ -45,6 +45,11 @@ PieceSize scaledPieceSize(int w, int h, double scale)
     return {int(nw), int(std::min<int64_t>(nh, kMaxImageSide))};
 }
 
+int scaledInsetOffset(int offset, double scale)
+{
+    return scaledOffset(offset, scale);
+}
+
 int edgeTileCount(int span, int tile)
 {
     if (tile <= 0)
@@ -65,10 +70,9 @@ void TFrameForm::reportProgress(int position, int maximum)
         m_progress(position, maximum);
 }
 
-void TFrameForm::LoadFramePiece(const QString& PiecePath, double Scale)
+Image readFramePiece(const QString& piecePath)
 {
-    reportProgress(m_progressPosition + 1, m_progressMaximum);
-    const std::string path = PiecePath.toStdString();
+    const std::string path = piecePath.toStdString();
     Image piece;
     ReadOptions options;
     options.autoOrient = false;
@@ -77,6 +81,13 @@ void TFrameForm::LoadFramePiece(const QString& PiecePath, double Scale)
         throw Error("Cannot read frame piece \"" + path + "\": " + status.reason());
     if (piece.isEmpty())
         throw Error("Cannot read frame piece \"" + path + "\": the image is 0 pixels wide or high");
+    return piece;
+}
+
+void TFrameForm::LoadFramePiece(const QString& PiecePath, double Scale)
+{
+    reportProgress(m_progressPosition + 1, m_progressMaximum);
+    Image piece = readFramePiece(PiecePath);
     const PieceSize size = scaledPieceSize(piece.width(), piece.height(), Scale);
     if (size.width != piece.width() || size.height != piece.height())
         piece = resampleLanczos3(piece, size.width, size.height);
