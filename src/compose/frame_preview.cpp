@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 
 namespace mw {
 
@@ -39,6 +40,37 @@ Image resizedTo(const Image& img, int w, int h)
 }
 
 } // namespace
+
+struct PreviewPhoto::Sizes {
+    std::mutex mutex;
+    std::map<std::pair<int, int>, std::shared_ptr<const Image>> images;
+};
+
+PreviewPhoto::PreviewPhoto() : m_sizes(std::make_shared<Sizes>()) {}
+
+std::shared_ptr<const Image> PreviewPhoto::resized(int w, int h) const
+{
+    {
+        std::lock_guard lock(m_sizes->mutex);
+        if (auto it = m_sizes->images.find({w, h}); it != m_sizes->images.end())
+            return it->second;
+    }
+    auto made = std::make_shared<const Image>(resizedTo(image, w, h));
+    std::lock_guard lock(m_sizes->mutex);
+    // A few sizes are all a listing asks for; a long session's other sizes are let go.
+    if (m_sizes->images.size() >= 8)
+        m_sizes->images.clear();
+    return m_sizes->images.try_emplace({w, h}, std::move(made)).first->second;
+}
+
+size_t PreviewPhoto::byteCount() const
+{
+    size_t n = image.byteCount();
+    std::lock_guard lock(m_sizes->mutex);
+    for (const auto& [size, img] : m_sizes->images)
+        n += img->byteCount();
+    return n;
+}
 
 size_t PreviewPieces::byteCount() const
 {
@@ -157,9 +189,9 @@ Image framePreview(const PreviewPhoto& photo, const PreviewPieces& pieces, doubl
     // --- The photo, shrunk by the insets, and the frame over it -----------------------------
     const int px0 = roundPx(L * ax), py0 = roundPx(T * ay);
     const int px1 = std::max(px0 + 1, roundPx((PW - L) * ax)), py1 = std::max(py0 + 1, roundPx((PH - T) * ay));
-    const Image shrunk = resizedTo(photo.image, px1 - px0, py1 - py0);
+    const std::shared_ptr<const Image> shrunk = photo.resized(px1 - px0, py1 - py0);
     Image picture(IW, IH, true, kResultBackground);
-    paintOver(picture, shrunk, px0, py0);
+    paintOver(picture, *shrunk, px0, py0);
     paintOver(picture, frame, roundPx(fb.x0 * ax), roundPx(fb.y0 * ay));
     picture.setHasAlpha(true);
     return resizedTo(picture, pw, ph);

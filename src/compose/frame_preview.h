@@ -15,6 +15,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace mw {
 
 // One frame's pieces kept for previews: read once, each shrunk from its stored size by
@@ -36,11 +38,20 @@ PreviewPieces loadPreviewPieces(const QString& framePath, double minFactor);
 // boxW x boxH need at scale 100 % (at most 1).
 double previewPieceFactor(int photoW, int photoH, int boxW, int boxH);
 
-// The photo shrunk once for every preview of it.
+// The photo shrunk once for every preview of it. Previews of frames with the same insets at
+// the same scale need the copy at the same size: resized() makes each size once (any thread).
 struct PreviewPhoto {
+    PreviewPhoto();
+
     Image image;                // a small copy (the photo itself when it is small)
     int width = 0, height = 0;  // the photo's own size
-    size_t byteCount() const { return image.byteCount(); }
+
+    std::shared_ptr<const Image> resized(int w, int h) const;
+    size_t byteCount() const;
+
+private:
+    struct Sizes;
+    std::shared_ptr<Sizes> m_sizes;
 };
 
 // A copy whose longer side is enough for previews in a box of boxW x boxH. Throws mw::Error

@@ -26,6 +26,7 @@ namespace mw {
 class FrameBrowser;
 class ImageView;
 class TOptionsForm;
+class TryOnPreviews;
 
 class TMWMainForm : public QMainWindow {
     Q_OBJECT
@@ -76,6 +77,10 @@ public:
     bool undoEnabled() const { return m_undoEnabled; }
     bool hintsShown() const { return m_hintsShown; }
     QString statusPanelText(int panel) const;
+    // View, "Try On Photo": the browser's cells show the photo in each frame. Off at first run.
+    bool tryOnPhoto() const;
+    void setTryOnPhoto(bool on);
+    TryOnPreviews* tryOnPreviews() const { return m_tryOn; }
 
 signals:
     // A command handler has started (by its handler name, e.g. "Open1Click"); lets macro
@@ -105,6 +110,7 @@ public slots:
     void InsetSettings1Click();
     void Frames150dpiClick();
     void SnapshotBtnClick();
+    void TryOnPhoto1Click();
     // Help menu.
     void HelpContents1Click();
     void HelpFlyoverHintsMenuClick();
@@ -201,6 +207,8 @@ private:
     QAction* m_frames150dpi = nullptr;
     QAction* m_frames300dpi = nullptr;
     QAction* m_refresh1 = nullptr;
+    QAction* m_tryOnPhoto1 = nullptr;
+    TryOnPreviews* m_tryOn = nullptr;
     QAction* m_helpContents1 = nullptr;
     QAction* m_helpFlyoverHintsMenu = nullptr;
     QAction* m_about1 = nullptr;

@@ -1,0 +1,106 @@
+#include "shell/tryon_previews.h"
+
+#include "compose/framing.h"
+#include "compose/preview_maker.h"
+#include "framelib/frame_library.h"
+#include "framelib/ui/frame_browser.h"
+#include "framelib/ui/frame_thumbnail_delegate.h"
+#include "framelib/ui/frame_thumbnail_model.h"
+
+#include <QComboBox>
+#include <QListView>
+#include <QScrollBar>
+
+namespace mw {
+
+TryOnPreviews::TryOnPreviews(FrameBrowser* browser, QObject* parent)
+    : QObject(parent), m_browser(browser), m_maker(new PreviewMaker(this))
+{
+    FrameThumbnailModel* model = browser->model();
+    connect(model, &QAbstractItemModel::modelReset, this, &TryOnPreviews::listingChanged);
+    connect(browser->frameSizeBox(), &QComboBox::currentIndexChanged, this,
+            [this](int index) { m_maker->setScale(scaleForIndex(index)); });
+    connect(browser->thumbs()->verticalScrollBar(), &QScrollBar::valueChanged, this, &TryOnPreviews::updatePriority);
+    connect(m_maker, &PreviewMaker::previewReady, this, &TryOnPreviews::previewReady);
+    m_maker->setScale(scaleForIndex(browser->scaleIndex()));
+}
+
+TryOnPreviews::~TryOnPreviews() = default;
+
+bool TryOnPreviews::isEnabled() const
+{
+    return m_maker->isEnabled();
+}
+
+void TryOnPreviews::setEnabled(bool on)
+{
+    if (on == isEnabled())
+        return;
+    if (on) {
+        updateBox();
+        listingChanged();
+    }
+    m_maker->setEnabled(on);
+    if (!on)
+        m_browser->model()->clearPreviews();
+}
+
+void TryOnPreviews::setPhoto(std::shared_ptr<const Image> photo)
+{
+    m_maker->setPhoto(std::move(photo));
+}
+
+void TryOnPreviews::insetsChanged()
+{
+    m_maker->refresh();
+}
+
+QImage TryOnPreviews::toQImage(const Image& preview, qreal devicePixelRatio)
+{
+    const QImage wrapped(preview.data(), preview.width(), preview.height(), qsizetype(preview.stride()),
+                         QImage::Format_RGBA8888);
+    QImage image = wrapped.copy();
+    image.setDevicePixelRatio(devicePixelRatio);
+    return image;
+}
+
+void TryOnPreviews::listingChanged()
+{
+    const FrameThumbnailModel* model = m_browser->model();
+    QStringList frames;
+    frames.reserve(model->rowCount());
+    for (int row = 0; row < model->rowCount(); ++row)
+        frames << frameFilePath(model->entry(row).fileName);
+    if (isEnabled())
+        updateBox();
+    m_maker->setFrames(frames);
+    updatePriority();
+}
+
+void TryOnPreviews::updateBox()
+{
+    QListView* view = m_browser->thumbs();
+    m_devicePixelRatio = std::max<qreal>(1.0, view->devicePixelRatioF());
+    const QSize box = FrameThumbnailDelegate::pictureBox(FrameThumbnailDelegate::captionFont(view->font()));
+    m_maker->setBox((QSizeF(box) * m_devicePixelRatio).toSize());
+}
+
+void TryOnPreviews::updatePriority()
+{
+    if (!isEnabled())
+        return;
+    QListView* view = m_browser->thumbs();
+    const QRect shown = view->viewport()->rect();
+    std::vector<int> rows;
+    for (int row = 0; row < m_browser->model()->rowCount(); ++row)
+        if (view->visualRect(m_browser->model()->index(row)).intersects(shown))
+            rows.push_back(row);
+    m_maker->setPriority(rows);
+}
+
+void TryOnPreviews::previewReady(int row, const PreviewPicture& preview)
+{
+    m_browser->model()->setPreview(row, preview ? toQImage(*preview, m_devicePixelRatio) : QImage());
+}
+
+} // namespace mw

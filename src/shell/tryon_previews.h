@@ -1,0 +1,47 @@
+#pragma once
+// "Try On Photo": the frame browser's cells show the current photo framed in each cell's frame.
+// This joins the browser (its listing, its "Scale By:" choice, the cells in view) to the
+// preview maker, and hands the previews made to the grid's model. Off, the grid is exactly the
+// plain browser: every preview is taken away and no work is done.
+#include "compose/preview_cache.h"
+#include "imaging/image.h"
+
+#include <QImage>
+#include <QObject>
+
+#include <memory>
+
+namespace mw {
+
+class FrameBrowser;
+class PreviewMaker;
+
+class TryOnPreviews : public QObject {
+    Q_OBJECT
+public:
+    TryOnPreviews(FrameBrowser* browser, QObject* parent = nullptr);
+    ~TryOnPreviews() override;
+
+    void setEnabled(bool on);
+    bool isEnabled() const;
+    // The unframed photo (the window's OriginalPhoto); the same pointer again changes nothing.
+    void setPhoto(std::shared_ptr<const Image> photo);
+    // The inset dialog may have changed a frame's offsets.
+    void insetsChanged();
+
+    PreviewMaker* maker() const { return m_maker; }
+    // A preview as a cell shows it, tagged with the device pixel ratio it was made for.
+    static QImage toQImage(const Image& preview, qreal devicePixelRatio);
+
+private:
+    void listingChanged();
+    void updateBox();
+    void updatePriority();
+    void previewReady(int row, const PreviewPicture& preview);
+
+    FrameBrowser* m_browser;
+    PreviewMaker* m_maker;
+    qreal m_devicePixelRatio = 1.0;
+};
+
+} // namespace mw
