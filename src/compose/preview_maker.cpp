@@ -5,6 +5,7 @@
 #include "framelib/inset_offsets.h"
 #include "settings/ini_file.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
 
@@ -186,6 +187,20 @@ void PreviewMaker::setPriority(const std::vector<int>& rows)
     });
 }
 
+double PreviewMaker::pieceShare() const
+{
+    if (!m_photo)
+        return kKeptPieceShare;
+    return std::min(1.0, std::max(kKeptPieceShare, previewPieceFactor(m_photo->width(), m_photo->height(),
+                                                                       m_box.width(), m_box.height())));
+}
+
+void PreviewMaker::waitForWorkers()
+{
+    m_pool.waitForDone();
+    QCoreApplication::sendPostedEvents(this);
+}
+
 int PreviewMaker::pieceReads() const
 {
     return m_pieces ? m_pieces->reads.load() : 0;
@@ -226,9 +241,7 @@ void PreviewMaker::restart(bool newListing)
     batch->pieces = m_pieces;
     batch->scale = m_scale;
     batch->box = m_box;
-    batch->pieceShare = std::min(
-        1.0, std::max(kKeptPieceShare,
-                      previewPieceFactor(m_photo->width(), m_photo->height(), m_box.width(), m_box.height())));
+    batch->pieceShare = pieceShare();
 
     // The offsets are read anew each time (the inset dialog may have changed them), each
     // group's file once.

@@ -50,6 +50,14 @@ public:
     // Rows to make first, in this order (the visible cells).
     void setPriority(const std::vector<int>& rows);
 
+    QSize box() const { return m_box; }
+    double scale() const { return m_scale; }
+    // How much of the pieces' stored detail is kept for the current photo and box.
+    double pieceShare() const;
+
+    // Blocks until no preview is being made, then delivers what was made (tests, benchmarks).
+    void waitForWorkers();
+
     // Rows still waiting for their preview.
     int pendingCount() const { return int(m_waiting.size()); }
     // Frames whose pieces were read since the listing began (a frame read twice counts twice).
