@@ -41,7 +41,7 @@ void TryOnPreviews::setEnabled(bool on)
         listingChanged();
     }
     m_maker->setEnabled(on);
-    if (!on)
+    if (!on && m_browser)
         m_browser->model()->clearPreviews();
 }
 
@@ -66,6 +66,8 @@ QImage TryOnPreviews::toQImage(const Image& preview, qreal devicePixelRatio)
 
 void TryOnPreviews::listingChanged()
 {
+    if (!m_browser)
+        return;
     const FrameThumbnailModel* model = m_browser->model();
     QStringList frames;
     frames.reserve(model->rowCount());
@@ -79,6 +81,8 @@ void TryOnPreviews::listingChanged()
 
 void TryOnPreviews::updateBox()
 {
+    if (!m_browser)
+        return;
     QListView* view = m_browser->thumbs();
     m_devicePixelRatio = std::max<qreal>(1.0, view->devicePixelRatioF());
     const QSize box = FrameThumbnailDelegate::pictureBox(FrameThumbnailDelegate::captionFont(view->font()));
@@ -87,7 +91,7 @@ void TryOnPreviews::updateBox()
 
 void TryOnPreviews::updatePriority()
 {
-    if (!isEnabled())
+    if (!isEnabled() || !m_browser)
         return;
     QListView* view = m_browser->thumbs();
     const QRect shown = view->viewport()->rect();
@@ -100,6 +104,8 @@ void TryOnPreviews::updatePriority()
 
 void TryOnPreviews::previewReady(int row, const PreviewPicture& preview)
 {
+    if (!m_browser)
+        return;
     m_browser->model()->setPreview(row, preview ? toQImage(*preview, m_devicePixelRatio) : QImage());
 }
 

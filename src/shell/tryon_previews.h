@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
@@ -39,7 +40,7 @@ private:
     void updatePriority();
     void previewReady(int row, const PreviewPicture& preview);
 
-    FrameBrowser* m_browser;
+    QPointer<FrameBrowser> m_browser;  // the window may take the browser down first
     PreviewMaker* m_maker;
     qreal m_devicePixelRatio = 1.0;
 };
