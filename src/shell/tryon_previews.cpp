@@ -8,6 +8,7 @@
 #include "framelib/ui/frame_thumbnail_model.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QListView>
 #include <QScrollBar>
 
@@ -22,10 +23,19 @@ TryOnPreviews::TryOnPreviews(FrameBrowser* browser, QObject* parent)
             [this](int index) { m_maker->setScale(scaleForIndex(index)); });
     connect(browser->thumbs()->verticalScrollBar(), &QScrollBar::valueChanged, this, &TryOnPreviews::updatePriority);
     connect(m_maker, &PreviewMaker::previewReady, this, &TryOnPreviews::previewReady);
+    // A wider or taller grid shows other cells: those come first then.
+    browser->thumbs()->viewport()->installEventFilter(this);
     m_maker->setScale(scaleForIndex(browser->scaleIndex()));
 }
 
 TryOnPreviews::~TryOnPreviews() = default;
+
+bool TryOnPreviews::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize)
+        updatePriority();
+    return QObject::eventFilter(watched, event);
+}
 
 bool TryOnPreviews::isEnabled() const
 {

@@ -34,6 +34,9 @@ public:
     // A preview as a cell shows it, tagged with the device pixel ratio it was made for.
     static QImage toQImage(const Image& preview, qreal devicePixelRatio);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void listingChanged();
     void updateBox();
