@@ -51,7 +51,9 @@ void TryOnPreviews::setEnabled(bool on)
         listingChanged();
     }
     m_maker->setEnabled(on);
-    if (!on && m_browser)
+    if (on)
+        updatePriority();
+    else if (m_browser)
         m_browser->model()->clearPreviews();
 }
 

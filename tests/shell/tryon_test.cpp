@@ -44,6 +44,7 @@ private slots:
     void previewsAreRemadeAfterEachChange_data();
     void previewsAreRemadeAfterEachChange();
     void anotherListingGetsNoneOfTheOldPreviews();
+    void cellsInViewComeFirst();
 
 private:
     TMWMainForm& window() { return *m_window; }
@@ -73,6 +74,9 @@ void TryOnTest::initTestCase()
     mwtest::writeFrame(group("Metal"), "tin", 80);
     mwtest::writeFrame(group("Metal"), "zinc", 120);
     mwtest::writeFrame(group("Metal"), "iron", 20);
+    // "Zoo", listed last, has more frames than the grid shows at once.
+    for (int i = 0; i < 60; ++i)
+        mwtest::writeFrame(group("Zoo"), QStringLiteral("z%1").arg(i, 2, 10, QLatin1Char('0')), i);
     TMWMainForm::setProgramFolder(m_program.path());
     setMessageHook([](const MessageRequest&) { return QMessageBox::Ok; });
 }
@@ -242,6 +246,34 @@ void TryOnTest::anotherListingGetsNoneOfTheOldPreviews()
     // Metal's previews were made before, for this photo and scale: they come from the cache,
     // and no piece is read for them.
     QCOMPARE(maker().pieceReads(), 0);
+}
+
+void TryOnTest::cellsInViewComeFirst()
+{
+    browser().foldersBox()->setCurrentIndex(2);
+    browser().FoldersCBxChange();
+    QCOMPARE(model().rowCount(), 60);
+    QTRY_VERIFY(!browser().isFilling());
+    QListView* grid = window().frameThumbs();
+    grid->scrollToBottom();
+    QVERIFY(!grid->visualRect(model().index(0)).intersects(grid->viewport()->rect()));
+    auto inView = [&](int row) { return grid->visualRect(model().index(row)).intersects(grid->viewport()->rect()); };
+
+    QList<int> arrived;
+    connect(&maker(), &PreviewMaker::previewReady, this, [&](int row, const PreviewPicture& preview) {
+        if (preview)
+            arrived << row;
+    });
+    window().setTryOnPhoto(true);
+    QTRY_VERIFY(allMade());
+    QCOMPARE(arrived.size(), 60);
+    int shown = 0;
+    for (int row = 0; row < 60; ++row)
+        shown += inView(row);
+    QVERIFY(shown > 0 && shown < 60);
+    // Every cell in view got its preview before any cell out of view.
+    for (int i = 0; i < shown; ++i)
+        QVERIFY2(inView(arrived[i]), qPrintable(QString::number(arrived[i])));
 }
 
 } // namespace mw
