@@ -8,7 +8,8 @@
 // and view), the first preview in a visible cell, every preview made, each counted from the
 // moment the photo is in the window; and the memory the previews hold (made previews, kept
 // pieces, the photo's small copies). The references, measured in the same run so the ratios
-// hold on a noisy machine: decoding the photo alone, and one full framing of it.
+// hold on a noisy machine: decoding the photo alone, and one full framing of it. Also the longest
+// the user-interface thread was busy at once while the previews came in.
 // Each figure is the median of REPS runs (environment, default 5).
 #include "compose/framing.h"
 #include "compose/preview_maker.h"
@@ -55,6 +56,10 @@ double msSince(const QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// The longest the user-interface thread was busy in one go (delivering previews to the grid)
+// while waitFor() ran, in ms: how long a click or a scroll could have waited.
+double g_longestStall = 0;
+
 bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000)
 {
     QElapsedTimer t;
@@ -62,7 +67,12 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000)
     while (!done()) {
         if (t.elapsed() > timeoutMs)
             return false;
+        // Waiting for an event is idle time; only the handling of what arrived counts.
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        QElapsedTimer busy;
+        busy.start();
+        QCoreApplication::processEvents();
+        g_longestStall = std::max(g_longestStall, msSince(busy));
     }
     return true;
 }
@@ -96,7 +106,7 @@ bool writeGroup(const QString& program, int count)
 }
 
 struct Run {
-    double open = 0, first = 0, all = 0;
+    double open = 0, first = 0, all = 0, stall = 0;
     size_t memory = 0;
     int reads = 0;
 };
@@ -156,6 +166,7 @@ int tryOn(const QString& photo, int count)
             t.start();
             window.LoadPhoto(photo);
             run.open = msSince(t);
+            g_longestStall = 0;
             QElapsedTimer after;
             after.start();
             if (!waitFor(firstShown))
@@ -164,6 +175,7 @@ int tryOn(const QString& photo, int count)
             if (!waitFor([&] { return maker->pendingCount() == 0; }))
                 return false;
             run.all = msSince(after);
+            run.stall = g_longestStall;
             run.memory = maker->memoryBytes();
             run.reads = maker->pieceReads();
             return true;
@@ -193,9 +205,10 @@ int tryOn(const QString& photo, int count)
         for (const Run& r : *runs)
             mem.push_back(double(r.memory) / (1 << 20));
         std::printf("%-20s open %7.1f ms | after open: first visible %6.1f ms, all %7.1f ms "
-                    "(%.2f x one framing) | memory %.1f MiB | piece reads %d\n",
+                    "(%.2f x one framing) | longest UI stall %.1f ms | memory %.1f MiB | piece reads %d\n",
                     name, pick(*runs, &Run::open), pick(*runs, &Run::first), pick(*runs, &Run::all),
-                    pick(*runs, &Run::all) / median(framing), median(mem), runs->back().reads);
+                    pick(*runs, &Run::all) / median(framing), pick(*runs, &Run::stall), median(mem),
+                    runs->back().reads);
     }
     return 0;
 }
