@@ -17,13 +17,13 @@ namespace mw {
 
 namespace {
 
-// Pieces are laid out this many times finer than the preview, then the picture is shrunk
-// (twice was not enough): edges that fall between preview pixels then blend as they do in
-// the shrunk full framing.
-constexpr int kSupersample = 4;
+// Pieces are laid out this many times finer than the preview, then the picture is shrunk, so
+// edges that fall between preview pixels blend as they do in the shrunk full framing (four
+// times left the frame band of some starter frames near 30 dB PSNR; six gives 33 and more).
+constexpr int kSupersample = 6;
 // The photo copy keeps this many times the finer layout's size, so its last shrink is a
 // proper Lanczos-3 one and not a box average.
-constexpr int kPhotoHeadroom = 3;
+constexpr int kPhotoHeadroom = 2;
 
 int roundPx(double v)
 {

@@ -4,7 +4,7 @@
 // pieces' full-size sizes, so tile counts, corner and edge places and insets are the full
 // framing's; only the pixels are made small: the photo is shrunk once for all its previews,
 // each piece is shrunk by the factor that maps the full-size frame onto the preview, the
-// frame's inward shadow is scaled with it. Pieces are laid out at four times the preview's size and
+// frame's inward shadow is scaled with it. Pieces are laid out at six times the preview's size and
 // the composed picture is then shrunk with Lanczos-3, so a preview matches the full framing
 // shrunk to the same size.
 //
