@@ -21,7 +21,7 @@ TryOnPreviews::TryOnPreviews(FrameBrowser* browser, QObject* parent)
     connect(model, &QAbstractItemModel::modelReset, this, &TryOnPreviews::listingChanged);
     connect(browser->frameSizeBox(), &QComboBox::currentIndexChanged, this,
             [this](int index) { m_maker->setScale(scaleForIndex(index)); });
-    connect(browser->thumbs()->verticalScrollBar(), &QScrollBar::valueChanged, this, &TryOnPreviews::updatePriority);
+    connect(browser->thumbs()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updatePriority(false); });
     connect(m_maker, &PreviewMaker::previewReady, this, &TryOnPreviews::previewReady);
     // A wider or taller grid shows other cells: those come first then.
     browser->thumbs()->viewport()->installEventFilter(this);
@@ -33,7 +33,7 @@ TryOnPreviews::~TryOnPreviews() = default;
 bool TryOnPreviews::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize)
-        updatePriority();
+        updatePriority(false);
     return QObject::eventFilter(watched, event);
 }
 
@@ -47,13 +47,14 @@ void TryOnPreviews::setEnabled(bool on)
     if (on == isEnabled())
         return;
     if (on) {
+        // Box, frames and the cells in view are set before the work starts, so the first
+        // previews made are of the cells in view.
         updateBox();
         listingChanged();
+        updatePriority(true);
     }
     m_maker->setEnabled(on);
-    if (on)
-        updatePriority();
-    else if (m_browser)
+    if (!on && m_browser)
         m_browser->model()->clearPreviews();
 }
 
@@ -88,7 +89,7 @@ void TryOnPreviews::listingChanged()
     if (isEnabled())
         updateBox();
     m_maker->setFrames(frames);
-    updatePriority();
+    updatePriority(false);
 }
 
 void TryOnPreviews::updateBox()
@@ -101,9 +102,9 @@ void TryOnPreviews::updateBox()
     m_maker->setBox((QSizeF(box) * m_devicePixelRatio).toSize());
 }
 
-void TryOnPreviews::updatePriority()
+void TryOnPreviews::updatePriority(bool evenWhenOff)
 {
-    if (!isEnabled() || !m_browser)
+    if ((!isEnabled() && !evenWhenOff) || !m_browser)
         return;
     QListView* view = m_browser->thumbs();
     const QRect shown = view->viewport()->rect();

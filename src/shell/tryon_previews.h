@@ -40,7 +40,8 @@ protected:
 private:
     void listingChanged();
     void updateBox();
-    void updatePriority();
+    // Tells the maker which cells are in view (while on, or when about to turn on).
+    void updatePriority(bool evenWhenOff);
     void previewReady(int row, const PreviewPicture& preview);
 
     QPointer<FrameBrowser> m_browser;  // the window may take the browser down first

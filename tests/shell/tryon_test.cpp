@@ -9,6 +9,7 @@
 #include "framelib/frame_library.h"
 #include "framelib/inset_offsets.h"
 #include "framelib/ui/frame_browser.h"
+#include "framelib/ui/frame_thumbnail_delegate.h"
 #include "framelib/ui/frame_thumbnail_model.h"
 #include "framelib/ui/inset_form.h"
 #include "imaging/image_io.h"
@@ -127,7 +128,7 @@ QImage TryOnTest::expected(int row)
                                        pieces, scaleForIndex(browser().scaleIndex()),
                                        readInsetOffsets(folderOf(framePath), frameName(framePath)), box.width(),
                                        box.height());
-    return TryOnPreviews::toQImage(preview, 1.0);
+    return TryOnPreviews::toQImage(preview, window().frameThumbs()->devicePixelRatioF());
 }
 
 QList<QImage> TryOnTest::previews()
@@ -154,8 +155,16 @@ void TryOnTest::offAtFirstAndOffGivesThePlainGrid()
     item->trigger();
     QVERIFY(window().tryOnPhoto());
     QTRY_VERIFY(allMade());
-    for (int row = 0; row < model().rowCount(); ++row)
-        QCOMPARE(model().entry(row).preview, expected(row));
+    // Made for the cell's picture box in device pixels (sharp on a high-density screen).
+    const qreal ratio = grid->devicePixelRatioF();
+    const QSize box = FrameThumbnailDelegate::pictureBox(FrameThumbnailDelegate::captionFont(grid->font()));
+    QCOMPARE(maker().box(), (QSizeF(box) * ratio).toSize());
+    for (int row = 0; row < model().rowCount(); ++row) {
+        const QImage& preview = model().entry(row).preview;
+        QCOMPARE(preview, expected(row));
+        QCOMPARE(preview.devicePixelRatio(), ratio);
+        QCOMPARE(preview.width(), maker().box().width());  // a landscape photo fills the width
+    }
     // The cells show the previews: the grid looks different now.
     QVERIFY(grid->viewport()->grab().toImage() != plain);
     // Selection and the name captions are the browser's as before.
