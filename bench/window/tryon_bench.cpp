@@ -97,12 +97,14 @@ bool writeGroup(const QString& program, int count)
         const QString name = QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0'));
         bool ok = QFile::copy(from, group + name + "_thumb.jpg");
         for (int k : kPieceNumbers)
-            ok = ok && QFile::copy(piecePath(frameFilePath(from), k), group + name + "_0" + QString::number(k) + ".png");
+            ok = ok && QFile::copy(piecePath(frameFilePath(from), k),
+                                   group + name + "_0" + QString::number(k) + ".png");
         if (!ok)
             return false;
     }
     QFile ini(group + "settings.ini");
-    return ini.open(QIODevice::WriteOnly) && ini.write("[transparent offsets]\r\noffsetLeft=60\r\noffsetTop=60\r\n") > 0;
+    return ini.open(QIODevice::WriteOnly) &&
+           ini.write("[transparent offsets]\r\noffsetLeft=60\r\noffsetTop=60\r\n") > 0;
 }
 
 struct Run {

@@ -145,7 +145,8 @@ int runContactSheet(const CliOptions& options, const Environment& env)
             const InsetOffsets insets = readInsetOffsets(folderOf(tile.framePath), frameName(tile.framePath));
             const QImage picture = toQImage(framePreview(small, pieces, options.scale, insets, box, box));
             // Centred across, standing on the caption.
-            const QPoint at(pictureBox.left() + (box - picture.width()) / 2, pictureBox.bottom() + 1 - picture.height());
+            const QPoint at(pictureBox.left() + (box - picture.width()) / 2,
+                            pictureBox.bottom() + 1 - picture.height());
             painter.drawImage(at, picture);
         } catch (const std::exception& e) {
             anyFailed = true;

@@ -143,8 +143,10 @@ TEST_P(PreviewMatchesFullFraming, FrameAndPhotoAgree)
     const mw::Image shown = flatten(preview);
     // The photo's inside: where neither the frame nor its shadow lies, shrunk to preview size.
     const double fx = double(preview.width()) / framed.width(), fy = double(preview.height()) / framed.height();
-    const int bandX = int(std::ceil((std::max(pieces.stored[1].width, pieces.stored[4].width) * c.scale + 12) * fx)) + 2;
-    const int bandY = int(std::ceil((std::max(pieces.stored[1].height, pieces.stored[2].height) * c.scale + 12) * fy)) + 2;
+    const int frameW = std::max(pieces.stored[1].width, pieces.stored[4].width);
+    const int frameH = std::max(pieces.stored[1].height, pieces.stored[2].height);
+    const int bandX = int(std::ceil((frameW * c.scale + 12) * fx)) + 2;
+    const int bandY = int(std::ceil((frameH * c.scale + 12) * fy)) + 2;
     const mw::PixelRect inside{bandX, bandY, preview.width() - bandX, preview.height() - bandY};
 
     const double whole = psnr(shown, reference, {}, true);
