@@ -21,8 +21,12 @@ namespace mw {
 namespace {
 
 // Pieces are kept at no less than this share of their stored size, so the next photo (unless
-// it is a small one) finds them fine enough and they need not be read again.
+// it is a small one) finds them fine enough and they need not be read again: half for the
+// usual small groups (a photo of 900 pixels or more then never needs them read again), a
+// quarter for large ones (a hundred frames of 300 dpi pieces then keep about 9 MiB).
+constexpr double kKeptPieceShareSmallGroup = 0.5;
 constexpr double kKeptPieceShare = 0.25;
+constexpr int kSmallGroup = 32;
 
 } // namespace
 
@@ -189,10 +193,11 @@ void PreviewMaker::setPriority(const std::vector<int>& rows)
 
 double PreviewMaker::pieceShare() const
 {
+    const double kept = m_frames.size() <= kSmallGroup ? kKeptPieceShareSmallGroup : kKeptPieceShare;
     if (!m_photo)
-        return kKeptPieceShare;
-    return std::min(1.0, std::max(kKeptPieceShare, previewPieceFactor(m_photo->width(), m_photo->height(),
-                                                                       m_box.width(), m_box.height())));
+        return kept;
+    return std::min(
+        1.0, std::max(kept, previewPieceFactor(m_photo->width(), m_photo->height(), m_box.width(), m_box.height())));
 }
 
 void PreviewMaker::waitForWorkers()

@@ -7,9 +7,10 @@
 // setPriority() (the visible cells) are made first. Results of work that was started over are
 // dropped, so nothing of an older listing or photo reaches the new one.
 //
-// Each frame's pieces are read once per listing and kept shrunk (a quarter of their stored
-// size, or finer detail when a small photo needs it); the photo is shrunk once per photo and
-// cell size. Results arrive on the thread that owns the maker.
+// Each frame's pieces are read once per listing and kept shrunk (to half their stored size in
+// a small group, a quarter in a large one, finer when a small photo needs it; only a later,
+// smaller photo that needs finer pieces than those kept has them read again); the photo is
+// shrunk once per photo and cell size. Results arrive on the thread that owns the maker.
 #include "compose/preview_cache.h"
 #include "imaging/image.h"
 

@@ -46,6 +46,7 @@ private slots:
     void previewsAreRemadeAfterEachChange();
     void anotherListingGetsNoneOfTheOldPreviews();
     void cellsInViewComeFirst();
+    void aSmallerPhotoAfterALargeOneReadsNoPieceAgain();
 
 private:
     TMWMainForm& window() { return *m_window; }
@@ -283,6 +284,19 @@ void TryOnTest::cellsInViewComeFirst()
     // Every cell in view got its preview before any cell out of view.
     for (int i = 0; i < shown; ++i)
         QVERIFY2(inView(arrived[i]), qPrintable(QString::number(arrived[i])));
+}
+
+void TryOnTest::aSmallerPhotoAfterALargeOneReadsNoPieceAgain()
+{
+    window().LoadPhoto(writePhoto("large.png", mwtest::positionPhoto(3000, 2000)));
+    window().setTryOnPhoto(true);
+    QTRY_VERIFY(allMade());
+    QCOMPARE(maker().pieceReads(), 3);
+    window().LoadPhoto(writePhoto("smaller.png", mwtest::positionPhoto(1000, 667, 9)));
+    QTRY_VERIFY(allMade());
+    for (int row = 0; row < model().rowCount(); ++row)
+        QCOMPARE(model().entry(row).preview, expected(row));
+    QCOMPARE(maker().pieceReads(), 3);
 }
 
 } // namespace mw
