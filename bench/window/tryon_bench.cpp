@@ -11,6 +11,7 @@
 // hold on a noisy machine: decoding the photo alone, and one full framing of it. Also the longest
 // the user-interface thread was busy at once while the previews came in.
 // Each figure is the median of REPS runs (environment, default 5).
+#include "compose/frame_preview.h"
 #include "compose/framing.h"
 #include "compose/preview_maker.h"
 #include "framelib/frame_library.h"
@@ -120,7 +121,7 @@ int tryOn(const QString& photo, int count)
         return 1;
     TMWMainForm::setProgramFolder(program.path());
 
-    std::vector<double> decode, framing;
+    std::vector<double> decode, framing, shrink, pieces, one;
     std::vector<Run> cold, warm;
     int cells = 0, visible = 0;
     for (int r = 0; r < reps(); ++r) {
@@ -132,6 +133,21 @@ int tryOn(const QString& photo, int count)
             return 1;
         }
         decode.push_back(msSince(d));
+        {
+            // The parts of the first preview: the photo's small copy, one frame's pieces read,
+            // one preview made.
+            const QString framePath = program.path() + "/frames/300dpi/Many/f000_thumb.png";
+            QElapsedTimer p;
+            p.start();
+            const PreviewPhoto small = shrinkPhotoForPreviews(alone, 75, 47);
+            shrink.push_back(msSince(p));
+            p.restart();
+            const PreviewPieces kept = loadPreviewPieces(framePath, 0.25);
+            pieces.push_back(msSince(p));
+            p.restart();
+            framePreview(small, kept, 1.0, InsetOffsets{60, 60}, 75, 47);
+            one.push_back(msSince(p));
+        }
         FramingRequest request;
         request.framePath = program.path() + "/frames/300dpi/Many/f000_thumb.png";
         QElapsedTimer f;
@@ -202,6 +218,8 @@ int tryOn(const QString& photo, int count)
     std::printf("try on %d frames (300 dpi pieces), %d visible cells, %d previews made (%d runs, median)\n", count,
                 visible, cells, reps());
     std::printf("reference: photo decoded alone %.1f ms, one full framing %.1f ms\n", median(decode), median(framing));
+    std::printf("parts: photo's small copy %.1f ms, one frame's pieces read %.1f ms, one preview %.1f ms\n",
+                median(shrink), median(pieces), median(one));
     for (auto [name, runs] : {std::pair{"cold (pieces read)", &cold}, std::pair{"warm (pieces kept)", &warm}}) {
         std::vector<double> mem;
         for (const Run& r : *runs)

@@ -125,7 +125,8 @@ Image composeFramedPhoto(Image photo, InsetOffsets insets, const FrameLayout& la
                          PixelRect* opaqueInterior = nullptr);
 
 // Applies the soft shadow (enlarge must be off) to the image, computing it only outside
-// `opaqueInterior`, whose pixels must all be opaque (and so cannot change).
+// `opaqueInterior`, whose pixels the shadow must not change: all opaque, or all transparent
+// and farther than softShadowReach() from any pixel that is not.
 void applySoftShadowAround(Image& image, const SoftShadowParams& params, PixelRect opaqueInterior);
 
 } // namespace mw

@@ -184,7 +184,18 @@ Image framePreview(const PreviewPhoto& photo, const PreviewPieces& pieces, doubl
     shade.radius *= (sx + sy) / 2;
     shade.offsetX = roundPx(shade.offsetX * sx);
     shade.offsetY = roundPx(shade.offsetY * sy);
-    applySoftShadow(frame, shade);
+    // The opening, as far in as the shadow cannot reach, stays transparent: shade only the band
+    // around it (as the full framing does), the opening being most of the picture.
+    const PixelRect opening = layout.opening;
+    const int reach = softShadowReach(shade);
+    PixelRect calm;
+    if (!opening.isEmpty())
+        calm = PixelRect{roundPx((opening.x0 - fb.x0) * sx) + reach, roundPx((opening.y0 - fb.y0) * sy) + reach,
+                         roundPx((opening.x1 - fb.x0) * sx) - reach, roundPx((opening.y1 - fb.y0) * sy) - reach};
+    if (calm.isEmpty())
+        applySoftShadow(frame, shade);
+    else
+        applySoftShadowAround(frame, shade, calm);
 
     // --- The photo, shrunk by the insets, and the frame over it -----------------------------
     const int px0 = roundPx(L * ax), py0 = roundPx(T * ay);
