@@ -1,5 +1,7 @@
 #include "cli/batch.h"
 
+#include "cli/contact_sheet.h"
+
 #include "compose/framing.h"
 #include "compose/streamed_framing.h"
 #include "framelib/frame_library.h"
@@ -287,6 +289,7 @@ int run(const CliOptions& options, const Environment& env) {
     switch (options.action) {
     case Action::Help: *env.out << helpText(); return 0;
     case Action::Version: *env.out << versionText(); return 0;
+    case Action::ContactSheet: return runContactSheet(options, env);
     case Action::List: {
         std::string error;
         const std::string text = groupListing(root, options.dpi, error);

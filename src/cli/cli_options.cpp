@@ -80,6 +80,10 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
         } else if (name == "--no-flatten") {
             if (!flag()) return fail("option " + name + " takes no value");
             o.flatten = false;
+        } else if (name == "--contact-sheet") {
+            if (!takeValue() || value.empty()) return fail("--contact-sheet needs an output file");
+            o.contactSheet = value;
+            if (o.action == Action::Frame) o.action = Action::ContactSheet;
         } else if (name == "--frame" || name == "--library" || name == "--dpi" || name == "--scale" ||
                    name == "--shadow" || name == "--depth" || name == "--shadow-color" ||
                    name == "--background" || name == "-o" || name == "--output" || name == "-j" ||
@@ -133,6 +137,8 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
             return fail("unknown option " + name + " (see --help)");
         }
     }
+    if (o.action == Action::ContactSheet && o.photos.size() != 1)
+        return fail("--contact-sheet takes exactly one photo");
     if (o.action == Action::Frame) {
         if (o.photos.empty()) return fail("no photo given (see --help)");
         if (o.frame.empty()) return fail("no frame given: use --frame (see --list for the library)");
@@ -163,6 +169,9 @@ Frame:
   --scale 100|75|50|25
                       size of the frame pieces in percent (default 100)
   --list              print the frames of the library for the DPI set as GROUP/NAME lines
+  --contact-sheet OUT PHOTO
+                      write one picture with PHOTO tried on in every frame of the DPI set,
+                      captioned GROUP/NAME (uses --library, --dpi and --scale)
 
 Shadow and background:
   --shadow POS        none, upper-left, upper-right, lower-left or lower-right (default none);

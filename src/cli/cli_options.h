@@ -9,7 +9,7 @@
 
 namespace mw::cli {
 
-enum class Action { Frame, List, Help, Version };
+enum class Action { Frame, List, Help, Version, ContactSheet };
 
 struct CliOptions {
     Action action = Action::Frame;
@@ -25,6 +25,7 @@ struct CliOptions {
     std::string output;          // empty: beside each photo
     bool flatten = true;
     int jobs = 0;                // 0: one per core
+    std::string contactSheet;    // --contact-sheet OUT
 };
 
 struct ParseResult {

@@ -1,6 +1,7 @@
 // mountwell-frame: frames photos from the command line with the desktop program's core.
 #include "cli/batch.h"
 #include "cli/cli_options.h"
+#include "cli/contact_sheet.h"
 
 #include <QCoreApplication>
 
@@ -19,6 +20,8 @@ int main(int argc, char** argv)
         std::cerr << "mountwell-frame: " << parsed.error << "\n";
         return 2;
     }
+    if (parsed.options->action == mw::cli::Action::ContactSheet)
+        return mw::cli::contactSheetMain(*parsed.options, argc, argv);
     QCoreApplication app(argc, argv);  // for the program folder
     mw::cli::Environment env;
     env.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";

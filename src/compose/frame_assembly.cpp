@@ -19,10 +19,10 @@ using namespace compose_detail;
 
 namespace {
 
-PixelRect rectOf(const PiecePlacement& p, const FramePieces& pieces)
+PixelRect rectOf(const PiecePlacement& p, const FramePieceSizes& sizes)
 {
-    const Image& img = pieces[size_t(p.piece)];
-    return PixelRect{p.x, p.y, p.x + img.width(), p.y + img.height()};
+    const PieceSize& size = sizes[size_t(p.piece)];
+    return PixelRect{p.x, p.y, p.x + size.width, p.y + size.height};
 }
 
 // Copies `rect` (in img's coordinates) out of img.
@@ -38,13 +38,21 @@ Image crop(const Image& img, PixelRect rect)
 
 FrameLayout layoutFrame(int photoW, int photoH, const FramePieces& pieces)
 {
+    FramePieceSizes sizes;
     for (int k : kPieceNumbers)
-        if (pieces[size_t(k)].isEmpty())
+        sizes[size_t(k)] = PieceSize{pieces[size_t(k)].width(), pieces[size_t(k)].height()};
+    return layoutFrame(photoW, photoH, sizes);
+}
+
+FrameLayout layoutFrame(int photoW, int photoH, const FramePieceSizes& pieces)
+{
+    for (int k : kPieceNumbers)
+        if (pieces[size_t(k)].width <= 0 || pieces[size_t(k)].height <= 0)
             throw Error("Frame piece " + std::to_string(k) + " is empty");
     FrameLayout l;
     FrameGeometry& g = l.geometry;
-    auto W = [&](int k) { return pieces[size_t(k)].width(); };
-    auto H = [&](int k) { return pieces[size_t(k)].height(); };
+    auto W = [&](int k) { return pieces[size_t(k)].width; };
+    auto H = [&](int k) { return pieces[size_t(k)].height; };
 
     g.cornerWidth = W(1);
     g.cornerHeight = H(1);
@@ -114,6 +122,16 @@ FrameLayout layoutFrame(int photoW, int photoH, const FramePieces& pieces)
 
 Image paintFrame(const FrameLayout& layout, const FramePieces& pieces, PixelRect region)
 {
+    std::vector<const Image*> images;
+    images.reserve(layout.placements.size());
+    for (const PiecePlacement& p : layout.placements)
+        images.push_back(&pieces[size_t(p.piece)]);
+    return paintPlacements(layout.placements, images, region);
+}
+
+Image paintPlacements(const std::vector<PiecePlacement>& placements, const std::vector<const Image*>& images,
+                      PixelRect region)
+{
     // The picture of stacking one layer per placement and merging the topmost into the one
     // below until one is left, with that merge's 8-bit rounding: so the pieces are taken from
     // the top down, the merged part so far lying over each next piece. The merged part covers
@@ -126,10 +144,11 @@ Image paintFrame(const FrameLayout& layout, const FramePieces& pieces, PixelRect
             fillPixels(img.row(y), img.width(), kOpeningColor);
     }, 16);
     PixelRect merged;  // bounding box of the placements taken so far, canvas coordinates
-    for (auto it = layout.placements.rbegin(); it != layout.placements.rend(); ++it) {
-        const PixelRect r = rectOf(*it, pieces);
+    for (size_t i = placements.size(); i-- > 0;) {
+        const Image& piece = *images[i];
+        const PixelRect r{placements[i].x, placements[i].y, placements[i].x + piece.width(),
+                          placements[i].y + piece.height()};
         const PixelRect clip = r.intersected(region);
-        const Image& piece = pieces[size_t(it->piece)];
         for (int y = clip.y0; y < clip.y1; ++y) {
             const uint8_t* src = piece.row(y - r.y0) + size_t(clip.x0 - r.x0) * 4;
             uint8_t* dst = img.row(y - region.y0) + size_t(clip.x0 - region.x0) * 4;

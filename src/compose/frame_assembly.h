@@ -40,12 +40,20 @@ struct PreparedFrame {
     FrameLayout layout;
 };
 
+// Sizes of the scaled pieces, indexed like FramePieces.
+using FramePieceSizes = std::array<PieceSize, 10>;
+
 // Tile counts, canvas size and every piece position for a photo of photoW x photoH pixels.
 FrameLayout layoutFrame(int photoW, int photoH, const FramePieces& pieces);
+// The same from the pieces' sizes alone (previews lay out the full-size frame this way).
+FrameLayout layoutFrame(int photoW, int photoH, const FramePieceSizes& sizes);
 
 // The assembled frame over `region` (canvas coordinates): the opening colour with alpha 0,
 // then every placement painted in order, each over what lies below.
 Image paintFrame(const FrameLayout& layout, const FramePieces& pieces, PixelRect region);
+// The same with an image of its own for each placement (`images[i]` for placements[i]).
+Image paintPlacements(const std::vector<PiecePlacement>& placements, const std::vector<const Image*>& images,
+                      PixelRect region);
 
 // The frame's inward shadow: radius 3, 3 right and 3 down, not enlarged, black, 100 %.
 SoftShadowParams frameShadowParams();
@@ -117,7 +125,8 @@ Image composeFramedPhoto(Image photo, InsetOffsets insets, const FrameLayout& la
                          PixelRect* opaqueInterior = nullptr);
 
 // Applies the soft shadow (enlarge must be off) to the image, computing it only outside
-// `opaqueInterior`, whose pixels must all be opaque (and so cannot change).
+// `opaqueInterior`, whose pixels the shadow must not change: all opaque, or all transparent
+// and farther than softShadowReach() from any pixel that is not.
 void applySoftShadowAround(Image& image, const SoftShadowParams& params, PixelRect opaqueInterior);
 
 } // namespace mw

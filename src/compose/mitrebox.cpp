@@ -45,6 +45,11 @@ PieceSize scaledPieceSize(int w, int h, double scale)
     return {int(nw), int(std::min<int64_t>(nh, kMaxImageSide))};
 }
 
+int scaledInsetOffset(int offset, double scale)
+{
+    return scaledOffset(offset, scale);
+}
+
 int edgeTileCount(int span, int tile)
 {
     if (tile <= 0)
@@ -65,9 +70,8 @@ void TFrameForm::reportProgress(int position, int maximum)
         m_progress(position, maximum);
 }
 
-Image TFrameForm::loadFramePiece(const QString& piecePath, double scale)
+Image readFramePiece(const QString& piecePath)
 {
-    reportProgress(m_progressPosition + 1, m_progressMaximum);
     const std::string path = piecePath.toStdString();
     Image piece;
     ReadOptions options;
@@ -77,6 +81,13 @@ Image TFrameForm::loadFramePiece(const QString& piecePath, double scale)
         throw Error("Cannot read frame piece \"" + path + "\": " + status.reason());
     if (piece.isEmpty())
         throw Error("Cannot read frame piece \"" + path + "\": the image is 0 pixels wide or high");
+    return piece;
+}
+
+Image TFrameForm::loadFramePiece(const QString& piecePath, double scale)
+{
+    reportProgress(m_progressPosition + 1, m_progressMaximum);
+    Image piece = readFramePiece(piecePath);
     const PieceSize size = scaledPieceSize(piece.width(), piece.height(), scale);
     if (size.width != piece.width() || size.height != piece.height())
         piece = resampleLanczos3(piece, size.width, size.height);

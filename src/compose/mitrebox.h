@@ -40,6 +40,13 @@ struct FrameGeometry {
 struct PieceSize { int width = 0; int height = 0; };
 PieceSize scaledPieceSize(int w, int h, double scale);
 
+// One piece as stored. Throws mw::FileError for a missing file, mw::Error for one that does
+// not decode or is empty.
+Image readFramePiece(const QString& piecePath);
+
+// An inset offset at 100 % scaled with the pieces: round(offset * scale), halves to even.
+int scaledInsetOffset(int offset, double scale);
+
 // Edge tile count over `span` with tiles `tile` wide: span div tile, plus one when the
 // remainder is above 0 (truncating division, so a negative span gives a count <= 0).
 int edgeTileCount(int span, int tile);

@@ -14,6 +14,7 @@ namespace {
 // The key table: every stored value's setting path.
 const QString kLastOpened = QStringLiteral("defaults\\lastopened");
 const QString kShowHints = QStringLiteral("defaults\\view\\showhints");
+const QString kTryOnPhoto = QStringLiteral("defaults\\view\\tryonphoto");
 const QString kSplitterPosition = QStringLiteral("defaults\\view\\splitterposition");
 const QString kUse150dpi = QStringLiteral("defaults\\useframes\\150dpi");
 const QString kShadowDepth = QStringLiteral("shadow\\depth");
@@ -102,6 +103,11 @@ bool SettingsStore::showHints() const
     return m_document.read(kShowHints, BoolText(true)) == BoolText(true);
 }
 
+bool SettingsStore::tryOnPhoto() const
+{
+    return m_document.read(kTryOnPhoto, BoolText(false)) == BoolText(true);
+}
+
 bool SettingsStore::use300dpi() const
 {
     return m_document.read(kUse150dpi, BoolText(true)) == BoolText(false);
@@ -170,6 +176,9 @@ void SettingsStore::store(const Values& values)
     m_document.write(kShadowColor, ColorText(values.shadowColor));
     m_document.write(kBackgroundColor, ColorText(values.backgroundColor));
     m_document.write(kUse150dpi, BoolText(values.use150dpi));
+    // Written once it has been switched on, so a first run's file keeps its usual layout.
+    if (values.tryOnPhoto || !m_document.read(kTryOnPhoto, QString()).isEmpty())
+        m_document.write(kTryOnPhoto, BoolText(values.tryOnPhoto));
 }
 
 void SettingsStore::save()

@@ -38,6 +38,8 @@ public:
     // Only the exact texts count: hints are on for "True", the 300 DPI set is used for "False".
     bool showHints() const;
     bool use300dpi() const;
+    // View, "Try On Photo": on only for "True".
+    bool tryOnPhoto() const;
     // left, top, width, height under "defaults\<formName>", `current` giving each default.
     QRect formGeometry(const QString& formName, const QRect& current);
     // Whether the file holds the window's left and top (a first run lets the desktop place it).
@@ -60,6 +62,7 @@ public:
         Color shadowColor;
         Color backgroundColor;
         bool use150dpi = true;
+        bool tryOnPhoto = false;
     };
     // Puts the values into the document, in the order a first run creates the elements; the
     // windows' geometry follows through writeFormGeometry().

@@ -12,6 +12,7 @@
 #include "settings/settings_folder.h"
 #include "settings/settings_store.h"
 #include "settings/ui/file_menu_handler.h"
+#include "shell/tryon_previews.h"
 #include "workspace/clipboard_formats.h"
 #include "workspace/file_types.h"
 #include "workspace/output.h"
@@ -247,6 +248,10 @@ void TMWMainForm::buildActions()
     m_refresh1 = make("Refresh1", QStringLiteral("Refresh"));
     m_refresh1->setShortcut(QKeySequence(Qt::Key_F5));
     bind(m_refresh1, &TMWMainForm::SnapshotBtnClick);
+    m_tryOnPhoto1 = make("TryOnPhoto1", QStringLiteral("Try On Photo"));
+    m_tryOnPhoto1->setCheckable(true);
+    m_tryOnPhoto1->setChecked(false);
+    bind(m_tryOnPhoto1, &TMWMainForm::TryOnPhoto1Click);
 
     m_helpContents1 = make("HelpContents1", QStringLiteral("Help Contents"));
     m_helpContents1->setShortcut(QKeySequence(Qt::Key_F1));
@@ -315,6 +320,7 @@ void TMWMainForm::buildMenus()
     m_frameImagesMenu->setObjectName(QStringLiteral("FrameImages1"));
     m_frameImagesMenu->addAction(m_frames150dpi);
     m_frameImagesMenu->addAction(m_frames300dpi);
+    m_viewMenu->addAction(m_tryOnPhoto1);
     m_viewMenu->addSeparator();
     m_viewMenu->addAction(m_refresh1);
 
@@ -407,6 +413,7 @@ void TMWMainForm::buildClientArea()
     m_browser->setLibraryRoot(libraryRoot(programFolder()));
     connect(m_browser, &FrameBrowser::handlerStarted, this, &TMWMainForm::commandStarted);
     connect(m_browser, &FrameBrowser::frameActivated, this, [this] { run(&TMWMainForm::FrameThumbsDblClick); });
+    m_tryOn = new TryOnPreviews(m_browser, this);
 
     // The output view sits under the thumbnails and is never seen; it only holds the picture
     // that Save As and Copy hand out.
@@ -723,6 +730,7 @@ void TMWMainForm::showShownImage()
 {
     m_iev->setImage(m_document.sharedShownImage());
     m_iev->deselect();
+    m_tryOn->setPhoto(m_document.sharedOriginalPhoto());  // a new photo or a crop
 }
 
 void TMWMainForm::Edit1Click()
@@ -826,6 +834,7 @@ void TMWMainForm::InsetSettings1Click()
 {
     emit commandStarted(QStringLiteral("InsetSettings1Click"));
     runInsetSettings(this, *m_browser);
+    m_tryOn->insetsChanged();
 }
 
 void TMWMainForm::Frames150dpiClick()
@@ -841,6 +850,23 @@ void TMWMainForm::SnapshotBtnClick()
     m_iev->deselect();
     if (m_browser->selectedIndex() >= 0)
         FrameThumbsDblClick();
+}
+
+void TMWMainForm::TryOnPhoto1Click()
+{
+    emit commandStarted(QStringLiteral("TryOnPhoto1Click"));
+    m_tryOn->setEnabled(m_tryOnPhoto1->isChecked());
+}
+
+bool TMWMainForm::tryOnPhoto() const
+{
+    return m_tryOnPhoto1->isChecked();
+}
+
+void TMWMainForm::setTryOnPhoto(bool on)
+{
+    m_tryOnPhoto1->setChecked(on);
+    m_tryOn->setEnabled(on);
 }
 
 void TMWMainForm::FrameThumbsDblClick()
@@ -915,6 +941,8 @@ void TMWMainForm::LoadSettings()
         HelpFlyoverHintsMenuClick();
     if (m_settings->use300dpi())
         m_frames300dpi->trigger();
+    if (m_settings->tryOnPhoto())
+        setTryOnPhoto(true);
     LoadFormGeometry(this);
     m_storedSplitterPosition = m_settings->splitterPosition(width());
     applySplitterPosition(m_storedSplitterPosition);
@@ -955,6 +983,7 @@ void TMWMainForm::SaveSettings()
     values.shadowColor = toColor(m_optionsWindow->shadowColor());
     values.backgroundColor = toColor(m_optionsWindow->backgroundColor());
     values.use150dpi = m_frames150dpi->isChecked();
+    values.tryOnPhoto = tryOnPhoto();
     m_settings->store(values);
     SaveFormGeometry(this);
     SaveFormGeometry(m_optionsWindow);

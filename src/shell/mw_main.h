@@ -29,6 +29,7 @@ class ImageView;
 class SettingsStore;
 class TFileMenuHandler;
 class TOptionsForm;
+class TryOnPreviews;
 
 class TMWMainForm : public QMainWindow {
     Q_OBJECT
@@ -82,6 +83,10 @@ public:
     // True from a show until its work (the photo at start, the options window, the recent
     // files, the first listing of the frames) has run, right after the window's first paint.
     bool startUpPending() const { return m_showWorkPending; }
+    // View, "Try On Photo": the browser's cells show the photo in each frame. Off at first run.
+    bool tryOnPhoto() const;
+    void setTryOnPhoto(bool on);
+    TryOnPreviews* tryOnPreviews() const { return m_tryOn; }
 
 signals:
     // A command handler has started (by its handler name, e.g. "Open1Click"); lets macro
@@ -111,6 +116,7 @@ public slots:
     void InsetSettings1Click();
     void Frames150dpiClick();
     void SnapshotBtnClick();
+    void TryOnPhoto1Click();
     // Help menu.
     void HelpContents1Click();
     void HelpFlyoverHintsMenuClick();
@@ -209,6 +215,8 @@ private:
     QAction* m_frames150dpi = nullptr;
     QAction* m_frames300dpi = nullptr;
     QAction* m_refresh1 = nullptr;
+    QAction* m_tryOnPhoto1 = nullptr;
+    TryOnPreviews* m_tryOn = nullptr;
     QAction* m_helpContents1 = nullptr;
     QAction* m_helpFlyoverHintsMenu = nullptr;
     QAction* m_about1 = nullptr;

@@ -75,6 +75,9 @@ public:
     EditMenuState editMenuState(bool clipboardOffersImage, bool viewHasSelection) const;
 
     const Image& originalPhoto() const;
+    // The unframed photo's pixels for work that outlives a command (the browser's previews);
+    // a new photo or a crop gives another pointer.
+    std::shared_ptr<const Image> sharedOriginalPhoto() const { return m_original; }
     const Image& shownImage() const;
     // The shown picture's pixels for a view to show without a copy: an unframed photo shares
     // them with the original, Undo with its step.

@@ -202,5 +202,25 @@ TEST_F(SettingsStoreTest, ElementsAddedByHandSurviveARun)
     EXPECT_FALSE(saved.contains("<depth>"));
 }
 
+TEST_F(SettingsStoreTest, TryOnPhotoIsStoredOnceSwitchedOn)
+{
+    auto saveWith = [&](bool on) {
+        SettingsStore store(folder());
+        SettingsStore::Values values;
+        values.tryOnPhoto = on;
+        store.store(values);
+        store.save();
+        return SettingsStore(folder()).tryOnPhoto();
+    };
+    // Off from the start: the file keeps its usual elements only.
+    EXPECT_FALSE(saveWith(false));
+    EXPECT_FALSE(readBytes(file()).contains("tryonphoto"));
+    EXPECT_TRUE(saveWith(true));
+    EXPECT_TRUE(readBytes(file()).contains("<tryonphoto>True</tryonphoto>"));
+    // Switched off again, it is stored as off.
+    EXPECT_FALSE(saveWith(false));
+    EXPECT_TRUE(readBytes(file()).contains("<tryonphoto>False</tryonphoto>"));
+}
+
 } // namespace
 } // namespace mw

@@ -75,8 +75,10 @@ void FrameThumbnailDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
                 fm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, name.width()));
 
     const auto state = FrameEntry::Picture(index.data(FrameThumbnailModel::PictureStateRole).toInt());
-    if (state == FrameEntry::Picture::Ready) {
-        const QImage picture = index.data(FrameThumbnailModel::PictureRole).value<QImage>();
+    const QImage preview = index.data(FrameThumbnailModel::PreviewRole).value<QImage>();
+    if (state == FrameEntry::Picture::Ready || !preview.isNull()) {
+        const QImage picture =
+            preview.isNull() ? index.data(FrameThumbnailModel::PictureRole).value<QImage>() : preview;
         const QSize size = (QSizeF(picture.size()) / picture.devicePixelRatio()).toSize().boundedTo(pictureRoom.size());
         const QRect at(pictureRoom.left() + (pictureRoom.width() - size.width()) / 2,
                        pictureRoom.top() + (pictureRoom.height() - size.height()) / 2, size.width(), size.height());

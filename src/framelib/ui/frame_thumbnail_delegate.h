@@ -1,5 +1,6 @@
 #pragma once
-// Paints one cell of the frame browser's grid: the folder caption at the top, the picture in a
+// Paints one cell of the frame browser's grid: the folder caption at the top, the picture (or,
+// when one is set, the preview of the photo in that frame) in a
 // thin black border, the frame's name under it, and a red three-pixel frame round the selected
 // cell. An unreadable thumbnail gets a placeholder picture; a picture still being decoded an
 // empty box.

@@ -29,6 +29,8 @@ QVariant FrameThumbnailModel::data(const QModelIndex& index, int role) const
         return int(e.state);
     case BackgroundRole:
         return e.background;
+    case PreviewRole:
+        return e.preview;
     default:
         return {};
     }
@@ -60,6 +62,24 @@ void FrameThumbnailModel::setPicture(int row, const QImage& picture)
     e.state = picture.isNull() ? FrameEntry::Picture::Unreadable : FrameEntry::Picture::Ready;
     const QModelIndex at = index(row);
     emit dataChanged(at, at, {PictureRole, PictureStateRole});
+}
+
+void FrameThumbnailModel::setPreview(int row, const QImage& preview)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    FrameEntry& e = m_entries[size_t(row)];
+    if (e.preview.isNull() && preview.isNull())
+        return;
+    e.preview = preview;
+    const QModelIndex at = index(row);
+    emit dataChanged(at, at, {PreviewRole});
+}
+
+void FrameThumbnailModel::clearPreviews()
+{
+    for (int row = 0; row < rowCount(); ++row)
+        setPreview(row, QImage());
 }
 
 } // namespace mw

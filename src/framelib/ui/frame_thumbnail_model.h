@@ -19,6 +19,7 @@ struct FrameEntry {
     QString nameCaption;  // the frame name
     QColor background = Qt::white;
     QImage picture;       // shrunk to the cell's picture box
+    QImage preview;       // the photo tried on in this frame, shown instead of the picture when set
     Picture state = Picture::Pending;
 };
 
@@ -31,6 +32,7 @@ public:
         PictureRole,       // QImage, null until Ready
         PictureStateRole,  // int(FrameEntry::Picture)
         BackgroundRole,
+        PreviewRole,       // QImage, null when the cell shows its plain picture
     };
 
     explicit FrameThumbnailModel(QObject* parent = nullptr);
@@ -44,6 +46,10 @@ public:
 
     // A decoded picture, or a null image for a thumbnail that could not be read.
     void setPicture(int row, const QImage& picture);
+
+    // The photo framed in the row's frame; a null image brings the plain picture back.
+    void setPreview(int row, const QImage& preview);
+    void clearPreviews();
 
     const FrameEntry& entry(int row) const { return m_entries.at(size_t(row)); }
     // Entries whose picture is still being made.

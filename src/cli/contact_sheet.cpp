@@ -1,0 +1,192 @@
+#include "cli/contact_sheet.h"
+
+#include "compose/frame_preview.h"
+#include "framelib/frame_library.h"
+#include "framelib/inset_offsets.h"
+#include "imaging/image_io.h"
+#include "imaging/status.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <iostream>
+#include <thread>
+
+#include <unistd.h>
+
+namespace mw::cli {
+
+namespace {
+
+struct Tile {
+    QString caption;  // GROUP/NAME
+    QString framePath;
+};
+
+std::vector<Tile> libraryTiles(const QString& root, int dpi)
+{
+    std::vector<Tile> tiles;
+    const QString dpiFolder = QString::number(dpi) + "dpi";
+    for (const QString& group : listGroups(root, dpiFolder))
+        for (const QString& thumb : listFrames(root + dpiFolder + "/" + group + "/"))
+            tiles.push_back({group + "/" + frameName(thumb), frameFilePath(thumb)});
+    return tiles;
+}
+
+QImage toQImage(const Image& img)
+{
+    const QImage wrapped(img.data(), img.width(), img.height(), qsizetype(img.stride()), QImage::Format_RGBA8888);
+    return wrapped.copy();
+}
+
+Image fromQImage(const QImage& sheet)
+{
+    const QImage rgba = sheet.convertToFormat(QImage::Format_RGBA8888);
+    Image out(rgba.width(), rgba.height(), false);
+    for (int y = 0; y < rgba.height(); ++y)
+        std::memcpy(out.row(y), rgba.constScanLine(y), out.stride());
+    out.setHasAlpha(false);
+    return out;
+}
+
+bool samePath(const std::string& a, const std::string& b)
+{
+    const QFileInfo fa(QString::fromStdString(a)), fb(QString::fromStdString(b));
+    return fa.exists() && fb.exists() ? fa.canonicalFilePath() == fb.canonicalFilePath()
+                                      : fa.absoluteFilePath() == fb.absoluteFilePath();
+}
+
+} // namespace
+
+ContactSheetLayout::ContactSheetLayout(int tiles) : count(std::max(tiles, 0))
+{
+    columns = std::max(1, int(std::ceil(std::sqrt(double(std::max(count, 1))))));
+    rows = std::max(1, (count + columns - 1) / columns);
+}
+
+QSize ContactSheetLayout::sheetSize() const
+{
+    return {2 * kMargin + columns * kPicture + (columns - 1) * kGap,
+            2 * kMargin + rows * (kPicture + kCaption) + (rows - 1) * kGap};
+}
+
+QRect ContactSheetLayout::pictureBox(int i) const
+{
+    const int col = i % columns, row = i / columns;
+    return {kMargin + col * (kPicture + kGap), kMargin + row * (kPicture + kCaption + kGap), kPicture, kPicture};
+}
+
+QRect ContactSheetLayout::captionBox(int i) const
+{
+    const QRect box = pictureBox(i);
+    return {box.left(), box.bottom() + 1, box.width(), kCaption};
+}
+
+int runContactSheet(const CliOptions& options, const Environment& env)
+{
+    std::ostream& err = *env.err;
+    if (options.photos.size() != 1) {
+        err << "mountwell-frame: --contact-sheet takes one photo\n";
+        return 2;
+    }
+    const std::string& photoPath = options.photos.front();
+    const std::string& out = options.contactSheet;
+    if (samePath(out, photoPath)) {
+        err << "mountwell-frame: " << out << ": the contact sheet would replace the photo\n";
+        return 1;
+    }
+    if (!canWrite(fileExtension(out))) {
+        err << "mountwell-frame: " << out << ": cannot write this file type\n";
+        return 2;
+    }
+    const QString root = QString::fromStdString(libraryRootFor(options, env.programFolder));
+    const std::vector<Tile> tiles = libraryTiles(root, options.dpi);
+    if (tiles.empty()) {
+        err << "mountwell-frame: no frames in " << root.toStdString() << options.dpi << "dpi/\n";
+        return 1;
+    }
+
+    Image photo;
+    try {
+        const Status st = readImage(photoPath, photo);
+        if (!st) {
+            err << "mountwell-frame: " << photoPath << ": cannot read the photo: " << st.reason() << "\n";
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        err << "mountwell-frame: " << e.what() << "\n";
+        return 1;
+    }
+
+    const ContactSheetLayout layout(int(tiles.size()));
+    const int box = ContactSheetLayout::kPicture;
+    const PreviewPhoto small = shrinkPhotoForPreviews(photo, box, box);
+    photo.clear();
+    const double pieceShare = previewPieceFactor(small.width, small.height, box, box);
+
+    QImage sheet(layout.sheetSize(), QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    QFont font = painter.font();
+    font.setPixelSize(15);
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    bool anyFailed = false;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const Tile& tile = tiles[i];
+        const QRect pictureBox = layout.pictureBox(int(i));
+        try {
+            const PreviewPieces pieces = loadPreviewPieces(tile.framePath, pieceShare);
+            const InsetOffsets insets = readInsetOffsets(folderOf(tile.framePath), frameName(tile.framePath));
+            const QImage picture = toQImage(framePreview(small, pieces, options.scale, insets, box, box));
+            // Centred across, standing on the caption.
+            const QPoint at(pictureBox.left() + (box - picture.width()) / 2,
+                            pictureBox.bottom() + 1 - picture.height());
+            painter.drawImage(at, picture);
+        } catch (const std::exception& e) {
+            anyFailed = true;
+            err << "mountwell-frame: " << tile.caption.toStdString() << ": " << e.what() << "\n";
+            painter.fillRect(pictureBox, QColor(236, 236, 236));
+            painter.setPen(QColor(160, 40, 40));
+            painter.drawText(pictureBox.adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap,
+                             QString::fromStdString(e.what()));
+        }
+        painter.setPen(Qt::black);
+        const QRect caption = layout.captionBox(int(i));
+        painter.drawText(caption, Qt::AlignHCenter | Qt::AlignVCenter,
+                         metrics.elidedText(tile.caption, Qt::ElideMiddle, caption.width()));
+    }
+    painter.end();
+
+    WriteOptions wo;
+    wo.jpegQuality = 90;
+    const Status ws = writeImage(out, fromQImage(sheet), wo);
+    if (!ws) {
+        err << "mountwell-frame: cannot write " << out << ": " << ws.reason() << "\n";
+        return 1;
+    }
+    *env.out << out << ": " << tiles.size() << " frames\n";
+    return anyFailed ? 1 : 0;
+}
+
+int contactSheetMain(const CliOptions& options, int argc, char** argv)
+{
+    // Text is drawn without a display: the offscreen platform, unless the caller chose one.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    Environment env;
+    env.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
+    env.out = &std::cout;
+    env.err = &std::cerr;
+    env.progressLine = isatty(STDERR_FILENO) != 0;
+    env.cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    return runContactSheet(options, env);
+}
+
+} // namespace mw::cli
