@@ -7,7 +7,8 @@
 #   3. every test that starts threads (the image layer, the composition core with the row-by-row
 #      framing, the batch tool's tests running the instrumented tool, the image view) under
 #      ThreadSanitizer,
-#   4. a short, bounded libFuzzer run of every hand-written decoder and the JPEG row reader.
+#   4. a short, bounded libFuzzer run of every hand-written decoder, the JPEG row reader and the
+#      JPEG framing (row by row against the whole picture).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

@@ -24,7 +24,9 @@ struct PixelRect {
 };
 
 // Writes the RGBA pixels x0 .. x1-1 of source row y to out. Lets a source that exists only in
-// pieces (bands plus a constant interior) be resampled without building it whole.
+// pieces (bands plus a constant interior) be resampled without building it whole. The region
+// resample calls it from several threads at once (parallel.h), for different rows or for the
+// same row, so it must only read shared state.
 using RowFetch = std::function<void(int y, int x0, int x1, uint8_t* out)>;
 
 // The Lanczos-3 mapping of a srcW x srcH image onto dstW x dstH, as resampleLanczos3 does it.

@@ -2,6 +2,7 @@
 #include "fixture.h"
 
 #include "imaging/image_io.h"
+#include "support/jpeg_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,31 @@ TEST_F(CliRun, AFullDiskFailsOnlyThePhotosThatDoNotFit) {
     }
     EXPECT_EQ(std::distance(mwtest::fs::directory_iterator(dir / "out"), mwtest::fs::directory_iterator{}), 2)
         << "only the two small results, no temporary files";
+}
+
+// A photo turned by its EXIF tag is decoded whole on the framing thread; with too little memory
+// for it (an address space limit on the tool) that thread's failure must become the photo's
+// own error once both threads have stopped, and the batch goes on.
+TEST_F(CliRun, AFramingThreadOutOfMemoryFailsOnlyItsPhoto) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit this test can set";
+#else
+    std::vector<uint8_t> plain;
+    ASSERT_TRUE(mw::encodeImage(mw::Image(6000, 5000, false, mwtest::kPhotoRed), "jpg", plain));
+    const path big = dir / "big.jpg";
+    mw::writeFileAtomically(big.string(), mwtest::withApp1(plain, mwtest::exifPayload(false, {{0x0112, 3, 1, 6}})));
+    const std::string small = photo("small.jpg").string();
+    // 150 MB with small thread stacks: the tool and a small photo fit, the 120 MB of the decoded
+    // turned photo do not.
+    const ToolRun r = runTool({"--library", library(), "--frame", "Tiny/box", "-j", "1", "-o", (dir / "out").string(),
+                               big.string(), small},
+                              "ulimit -s 2048; ulimit -v 150000; ");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(big.string() + ": not enough memory"), std::string::npos) << r.output;
+    EXPECT_EQ(load(dir / "out" / "small_framed.jpg").width(), 100);
+    EXPECT_EQ(std::distance(mwtest::fs::directory_iterator(dir / "out"), mwtest::fs::directory_iterator{}), 1)
+        << "only the small photo's result, no temporary file";
+#endif
 }
 
 TEST_F(CliRun, ListPrintsGroupAndFrameNames) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <ostream>
 #include <stdexcept>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct Case {
     const char* thrown = nullptr;  // the message that leaves the call, if any
     int drained = 0;               // bands drained when it ends
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 class BandPipeline : public ::testing::TestWithParam<Case> {};
 
