@@ -333,6 +333,9 @@ int run(const CliOptions& options, const Environment& env) {
     request.scale = options.scale;
     request.shadow = mw::DropShadow{options.shadowPosition, options.shadowDepth, options.shadowColor};
     request.keepBeforeShadow = false;
+    // Every photo of the batch takes the same pieces: read and scale them once.
+    mw::FramePieceCache pieces;
+    request.pieces = &pieces;
 
     // Room for the drop shadow's border, so framing grows the decoded photo in place.
     mw::ReadOptions readOptions;

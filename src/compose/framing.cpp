@@ -73,6 +73,7 @@ FramingResult framePhoto(Image&& photo, const FramingRequest& request, const Fra
 
     TFrameForm form;
     form.setProgressCallback(progress);
+    form.setPieceCache(request.pieces);
 
     FramingResult result;
     if (!shadow) {

@@ -2,6 +2,7 @@
 // The framing operation: from the unframed photo, the frame file, the scale and the drop
 // shadow choice to the framed picture, plus the picture before the shadow (the one undo step).
 #include "compose/mitrebox.h"
+#include "compose/piece_cache.h"
 #include "imaging/image.h"
 #include "imaging/soft_shadow.h"
 
@@ -24,6 +25,8 @@ struct FramingRequest {
     DropShadow shadow;
     // The batch tool has no undo; it saves a full copy of the picture by turning this off.
     bool keepBeforeShadow = true;
+    // Pieces shared between the framings of a batch; null: each framing reads its own.
+    FramePieceCache* pieces = nullptr;
 };
 
 struct FramingResult {

@@ -1,6 +1,7 @@
 #include "compose/mitrebox.h"
 
 #include "compose/frame_assembly.h"
+#include "compose/piece_cache.h"
 #include "framelib/frame_library.h"
 #include "imaging/image_io.h"
 #include "imaging/resample.h"
@@ -87,11 +88,16 @@ Image readFramePiece(const QString& piecePath)
 Image TFrameForm::loadFramePiece(const QString& piecePath, double scale)
 {
     reportProgress(m_progressPosition + 1, m_progressMaximum);
-    Image piece = readFramePiece(piecePath);
-    const PieceSize size = scaledPieceSize(piece.width(), piece.height(), scale);
-    if (size.width != piece.width() || size.height != piece.height())
-        piece = resampleLanczos3(piece, size.width, size.height);
-    return piece;
+    auto load = [&] {
+        Image piece = readFramePiece(piecePath);
+        const PieceSize size = scaledPieceSize(piece.width(), piece.height(), scale);
+        if (size.width != piece.width() || size.height != piece.height())
+            piece = resampleLanczos3(piece, size.width, size.height);
+        return piece;
+    };
+    if (!m_pieceCache)
+        return load();
+    return *m_pieceCache->piece(piecePath, scale, load);
 }
 
 PreparedFrame TFrameForm::prepareFrame(const QString& framePath, double scale, int PW, int PH)

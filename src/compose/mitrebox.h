@@ -19,6 +19,8 @@
 
 namespace mw {
 
+class FramePieceCache;
+
 // position, maximum: 0..8 while the pieces load, then 0..100 while the frame is processed.
 using FrameProgressFn = std::function<void(int position, int maximum)>;
 
@@ -72,6 +74,8 @@ public:
 
     // Told 0..8 while the pieces load, then 0..100 while the frame is processed.
     void setProgressCallback(FrameProgressFn fn) { m_progress = std::move(fn); }
+    // Takes the scaled pieces from (and leaves them in) a cache shared with other framings.
+    void setPieceCache(FramePieceCache* cache) { m_pieceCache = cache; }
 
     // Frames the photo, the picture placed inside a border of `margins` (the drop shadow's
     // canvas). Throws mw::FileError for a missing piece, mw::Error for a piece that does not
@@ -90,6 +94,7 @@ private:
     void reportProgress(int position, int maximum);
 
     FrameProgressFn m_progress;
+    FramePieceCache* m_pieceCache = nullptr;
     int m_progressPosition = 0;
     int m_progressMaximum = 8;
 };

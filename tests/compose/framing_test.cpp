@@ -104,6 +104,38 @@ TEST_F(FramingFixture, FramingTwiceGivesTheSamePicture)
     EXPECT_EQ(mw::framePhoto(photo, request).image, mw::framePhoto(photo, request).image);
 }
 
+TEST_F(FramingFixture, SharedPiecesGiveTheSamePictureAndFollowTheFiles)
+{
+    mw::FramePieceCache cache;
+    mw::FramingRequest alone;
+    alone.framePath = framePath();
+    alone.scale = 0.5;
+    mw::FramingRequest shared = alone;
+    shared.pieces = &cache;
+    const mw::Image photo = mwtest::patternImage(240, 160, false, 5);
+    const mw::Image expected = mw::framePhoto(photo, alone).image;
+    EXPECT_EQ(mw::framePhoto(photo, shared).image, expected);
+    EXPECT_EQ(cache.size(), 8u);
+    EXPECT_EQ(mw::framePhoto(photo, shared).image, expected);
+    EXPECT_EQ(cache.size(), 8u);  // read once for both framings
+
+    // Another scale is other pieces; a piece replaced on disk is read again.
+    shared.scale = 1.0;
+    mw::framePhoto(photo, shared);
+    EXPECT_EQ(cache.size(), 16u);
+    mwtest::PieceSizes sizes = mwtest::uniformPieces(40, 40, 25, 25);
+    mwtest::writePieces(m_dir.path(), "oak", sizes, [](int k, int, int) { return mwtest::pieceColor(9 - k + 1); });
+    const mw::Image repainted = mw::framePhoto(photo, shared).image;
+    mw::FramingRequest fresh = shared;
+    fresh.pieces = nullptr;
+    EXPECT_EQ(repainted, mw::framePhoto(photo, fresh).image);
+
+    // A piece that cannot be read fails every framing, cached or not.
+    ASSERT_TRUE(QFile::remove(m_dir.path() + "/oak_03.png"));
+    EXPECT_THROW(mw::framePhoto(photo, shared), mw::FileError);
+    EXPECT_THROW(mw::framePhoto(photo, shared), mw::FileError);
+}
+
 TEST_F(FramingFixture, AMissingPieceNamesItsFullPath)
 {
     const QString missing = m_dir.path() + "/oak_07.png";

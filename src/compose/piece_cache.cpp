@@ -1,0 +1,36 @@
+#include "compose/piece_cache.h"
+
+#include <QFileInfo>
+
+namespace mw {
+
+std::string FramePieceCache::keyOf(const QString& path, double scale) const
+{
+    const QFileInfo info(path);
+    return path.toStdString() + '\n' + std::to_string(scale) + '\n' + std::to_string(info.size()) + '\n' +
+           std::to_string(info.lastModified().toMSecsSinceEpoch());
+}
+
+std::shared_ptr<const Image> FramePieceCache::piece(const QString& path, double scale,
+                                                    const std::function<Image()>& load)
+{
+    const std::string key = keyOf(path, scale);
+    {
+        const std::lock_guard lock(m_mutex);
+        if (const auto it = m_pieces.find(key); it != m_pieces.end())
+            return it->second;
+    }
+    // Loaded outside the lock: two threads may both load a piece the first time, which costs
+    // less than making every other piece wait for one.
+    auto loaded = std::make_shared<const Image>(load());
+    const std::lock_guard lock(m_mutex);
+    return m_pieces.emplace(key, std::move(loaded)).first->second;
+}
+
+size_t FramePieceCache::size() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_pieces.size();
+}
+
+} // namespace mw
