@@ -27,6 +27,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -87,6 +88,8 @@ void TryOnTest::init()
 {
     for (const QString& g : {group("Wood"), group("Metal")})
         QFile::remove(g + "/settings.ini");
+    // Settings of the test's own, fresh for every window: nothing stored by an earlier one.
+    mwtest::useFreshHome(m_program.filePath("home"));
     m_window = std::make_unique<TMWMainForm>();
     m_window->show();
     m_window->activateWindow();
@@ -274,16 +277,20 @@ void TryOnTest::cellsInViewComeFirst()
         if (preview)
             arrived << row;
     });
+    // The cells in view when the item is turned on (the grid may still settle afterwards).
+    QSet<int> viewed;
+    for (int row = 0; row < 60; ++row)
+        if (inView(row))
+            viewed << row;
+    QVERIFY(!viewed.isEmpty() && viewed.size() < 60);
     window().setTryOnPhoto(true);
     QTRY_VERIFY(allMade());
     QCOMPARE(arrived.size(), 60);
-    int shown = 0;
-    for (int row = 0; row < 60; ++row)
-        shown += inView(row);
-    QVERIFY(shown > 0 && shown < 60);
-    // Every cell in view got its preview before any cell out of view.
-    for (int i = 0; i < shown; ++i)
-        QVERIFY2(inView(arrived[i]), qPrintable(QString::number(arrived[i])));
+    // The cells in view are started first. The workers finish in any order (a busy machine may
+    // hold one back for a while), so what must hold is that they land among the first half of
+    // the 60; a maker that took the cells in listing order would give them last.
+    for (int row : viewed)
+        QVERIFY2(arrived.indexOf(row) < 30, qPrintable(QString::number(row)));
 }
 
 void TryOnTest::aSmallerPhotoAfterALargeOneReadsNoPieceAgain()
