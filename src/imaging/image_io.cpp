@@ -2,6 +2,7 @@
 
 #include "imaging/atomic_file.h"
 #include "imaging/codecs/codec.h"
+#include "imaging/content_type.h"
 #include "imaging/orientation.h"
 
 #include <algorithm>
@@ -122,6 +123,23 @@ bool canWrite(const std::string& extension)
     return f && f->encode;
 }
 
+namespace {
+
+Status runDecoder(DecodeFn decode, std::span<const uint8_t> data, Image& decoded, codecs::DecodeExtras& extras)
+{
+    // A decoder reports its own failures; this only keeps an allocation failure or a refused
+    // size that slipped past it from escaping as an exception.
+    try {
+        return decode(data, decoded, extras);
+    } catch (const std::bad_alloc&) {
+        return Status::fail("not enough memory for the image");
+    } catch (const std::exception& e) {
+        return Status::fail(e.what());
+    }
+}
+
+} // namespace
+
 Status decodeImage(std::span<const uint8_t> data, const std::string& extension, Image& out,
                    const ReadOptions& options)
 {
@@ -133,15 +151,21 @@ Status decodeImage(std::span<const uint8_t> data, const std::string& extension, 
     Image decoded;
     codecs::DecodeExtras extras;
     extras.reserveMargin = std::clamp(options.reserveMargin, 0, 4096);
-    Status st = Status::ok();
-    // A decoder reports its own failures; this only keeps an allocation failure or a refused
-    // size that slipped past it from escaping as an exception.
-    try {
-        st = f->decode(data, decoded, extras);
-    } catch (const std::bad_alloc&) {
-        st = Status::fail("not enough memory for the image");
-    } catch (const std::exception& e) {
-        st = Status::fail(e.what());
+    // Downloads often carry the wrong extension: data that starts like another readable
+    // format goes to that format's reader. When that reader fails too, the extension's reader
+    // has the last word, so data nothing recognises keeps the message its name leads to.
+    Status st = Status::fail("");
+    const Format* byContent = findFormat(contentExtension(data));
+    if (byContent && byContent->decode && byContent->decode != f->decode) {
+        st = runDecoder(byContent->decode, data, decoded, extras);
+        if (!st) {
+            decoded = Image();
+            extras.orientation = 1;
+            if (Status byName = runDecoder(f->decode, data, decoded, extras); byName)
+                st = byName;
+        }
+    } else {
+        st = runDecoder(f->decode, data, decoded, extras);
     }
     if (!st)
         return st;

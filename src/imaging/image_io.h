@@ -1,5 +1,7 @@
 #pragma once
-// Reading and writing image files. The codec is chosen by the lower-cased extension.
+// Reading and writing image files. The codec is chosen by the lower-cased extension, except
+// that a file whose content starts like another readable format is read as that format (see
+// content_type.h); a file no reader recognises gets the message of its extension's reader.
 //
 //  * A file that cannot be opened / created throws mw::FileError (see status.h).
 //  * A file that opens but does not decode returns a failed Status with the reason; `out` is

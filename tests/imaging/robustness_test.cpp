@@ -232,11 +232,17 @@ TEST_P(RobustnessTest, HostileInputFailsWithAReasonAndNeverCrashes)
     inputs.push_back({"claims 0 x 0", headerClaiming(ext, 0, 0), false});
     inputs.push_back({"claims 100000 x 100000", headerClaiming(ext, 100000, 100000), false});
     inputs.push_back({"claims 65535 x 65535", headerClaiming(ext, 65535, 65535), false});
-    // A good file of another kind: BMP for everyone, PNM for the BMP reader.
+    // A good file of another kind: BMP for everyone, PNM for the BMP reader. Its signature
+    // sends it to its own reader (content_type_test checks the pixels).
     const bool bmpFamily = ext == "bmp" || ext == "dib" || ext == "rle";
     Bytes other;
     ASSERT_TRUE(encodeImage(sampleImage(), bmpFamily ? "ppm" : "bmp", other));
-    inputs.push_back({"a good file under the wrong extension", other, false});
+    inputs.push_back({"a good file with a signature under the wrong extension", other, true});
+    // One without a signature (TGA; PCX for the TGA reader) stays with the extension's reader.
+    const bool tgaFamily = std::string(" tga targa vda icb vst pix ").find(" " + ext + " ") != std::string::npos;
+    Bytes unsigned_;
+    ASSERT_TRUE(encodeImage(sampleImage(), tgaFamily ? "pcx" : "tga", unsigned_));
+    inputs.push_back({"a good file without a signature under the wrong extension", unsigned_, false});
 
     for (const Input& in : inputs) {
         Image img;
