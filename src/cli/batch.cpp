@@ -144,10 +144,11 @@ constexpr int kJpegQuality = 90;
 // made into a flattened JPEG goes row by row, never held whole, when the frame allows it.
 std::string frameOneFile(const std::string& photoPath, const std::string& outputPath,
                          const mw::FramingRequest& request, const mw::ReadOptions& readOptions, bool flatten,
-                         mw::Color background, mw::StreamedFramer& framer) {
+                         bool keepMetadata, mw::Color background, mw::StreamedFramer& framer) {
     const std::string photoExt = mw::fileExtension(photoPath);
     if (flatten && mw::isJpegExtension(photoExt) && mw::isJpegExtension(mw::fileExtension(outputPath))) {
-        const mw::StreamedFraming streamed = framer.frame(photoPath, outputPath);
+        const mw::StreamedFraming streamed =
+            framer.frame(photoPath, outputPath, keepMetadata ? mw::readPhotoMetadataFile(photoPath) : mw::PhotoMetadata{});
         switch (streamed.outcome) {
         case mw::StreamedFraming::Outcome::Written:
             return {};
@@ -167,6 +168,8 @@ std::string frameOneFile(const std::string& photoPath, const std::string& output
     if (flatten) mw::flattenInPlace(result.image, background);
     mw::WriteOptions wo;
     wo.jpegQuality = kJpegQuality;
+    const mw::PhotoMetadata metadata = keepMetadata ? mw::readPhotoMetadata(bytes) : mw::PhotoMetadata{};
+    wo.metadata = &metadata;
     const mw::Status ws = mw::writeImage(outputPath, result.image, wo);
     if (!ws) return "cannot write " + outputPath + ": " + ws.reason();
     return {};
@@ -356,7 +359,7 @@ int run(const CliOptions& options, const Environment& env) {
             }
             try {
                 const std::string why = frameOneFile(photoPath, plan.outputs[i], request, readOptions,
-                                                     options.flatten, options.background, framer);
+                                                     options.flatten, !options.strip, options.background, framer);
                 if (!why.empty()) {
                     fail(why);
                     continue;

@@ -222,7 +222,8 @@ std::shared_ptr<const StreamedFramer::Prepared> StreamedFramer::preparedFor(int 
     return entry->prepared;
 }
 
-StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::string& outputPath)
+StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::string& outputPath,
+                                      const PhotoMetadata& metadata)
 {
     StreamedFraming result;
     FileDescriptor photo{::open(photoPath.c_str(), O_RDONLY | O_CLOEXEC)};
@@ -259,6 +260,14 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
         result.outcome = StreamedFraming::Outcome::EncodeFailed;
         result.status = st;
         return result;
+    }
+    for (const JpegMarker& marker : jpegMetadataMarkers(metadata, W, H)) {
+        if (Status st = writer.writeMarker(marker.code, marker.data); !st) {
+            output.throwIfFailed();
+            result.outcome = StreamedFraming::Outcome::EncodeFailed;
+            result.status = st;
+            return result;
+        }
     }
 
     const size_t stride = size_t(W) * 4;

@@ -8,6 +8,7 @@
 // as the reader does; a CMYK photo, or one that does not open as JPEG, is declined untouched,
 // and the caller frames the whole picture (and words any complaint about it).
 #include "compose/framing.h"
+#include "imaging/photo_metadata.h"
 #include "imaging/status.h"
 
 #include <memory>
@@ -40,7 +41,9 @@ public:
     // Frames the JPEG file `photoPath` into the JPEG file `outputPath`, which is replaced only
     // when everything succeeded. Throws as framePhoto does (a missing or broken frame piece, a
     // photo too small for the frame) and FileError when the output cannot be created or written.
-    StreamedFraming frame(const std::string& photoPath, const std::string& outputPath);
+    // The output carries `metadata` (the photo's, made true of the framed picture).
+    StreamedFraming frame(const std::string& photoPath, const std::string& outputPath,
+                          const PhotoMetadata& metadata = {});
 
 private:
     struct Prepared;

@@ -28,7 +28,11 @@ struct Format {
 };
 
 Status writePng(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w) { return codecs::encodePng(i, o, w.pngCompression); }
-Status writeJpeg(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w) { return codecs::encodeJpeg(i, o, w.jpegQuality); }
+std::vector<JpegMarker> markersFor(const Image& image, const WriteOptions& w)
+{
+    return w.metadata ? jpegMetadataMarkers(*w.metadata, image.width(), image.height()) : std::vector<JpegMarker>{};
+}
+Status writeJpeg(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w) { return codecs::encodeJpeg(i, o, w.jpegQuality, markersFor(i, w)); }
 Status writeJp2(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodeJp2(i, o, false); }
 Status writeJ2k(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodeJp2(i, o, true); }
 Status writeTiff(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodeTiff(i, o); }
@@ -187,7 +191,11 @@ Status encodeImage(const Image& image, const std::string& extension, std::vector
         return Status::fail("there is no image to write");
     out.clear();
     try {
-        return f->encode(image, out, options);
+        Status st = f->encode(image, out, options);
+        // JPEG takes the blocks as markers while it is written.
+        if (st && options.metadata && f->encode != writeJpeg && canEmbedMetadata(lower(extension)))
+            (void)embedPhotoMetadata(out, *options.metadata, image.width(), image.height());
+        return st;
     } catch (const std::bad_alloc&) {
         return Status::fail("not enough memory to encode the image");
     } catch (const std::exception& e) {
@@ -203,6 +211,15 @@ Status readImage(const std::string& path, Image& out, const ReadOptions& options
     return decodeImage(bytes, ext, out, options);
 }
 
+Status readImage(const std::string& path, Image& out, PhotoMetadata& metadata, const ReadOptions& options)
+{
+    std::vector<uint8_t> bytes = readFileBytes(path);
+    Status st = decodeImage(bytes, fileExtension(path), out, options);
+    if (st)
+        metadata = readPhotoMetadata(bytes);
+    return st;
+}
+
 Status writeImage(const std::string& path, const Image& image, const WriteOptions& options)
 {
     if (isJpegExtension(fileExtension(path)) && !image.isEmpty()) {
@@ -210,7 +227,7 @@ Status writeImage(const std::string& path, const Image& image, const WriteOption
         AtomicFileWriter file(path);
         Status st = Status::ok();
         try {
-            st = codecs::encodeJpeg(image, file, options.jpegQuality);
+            st = codecs::encodeJpeg(image, file, options.jpegQuality, markersFor(image, options));
         } catch (const std::bad_alloc&) {
             st = Status::fail("not enough memory to encode the image");
         }

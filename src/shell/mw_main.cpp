@@ -675,7 +675,7 @@ void TMWMainForm::SaveAsMenuClick()
     SaveOutcome outcome;
     {
         WaitCursor wait;
-        outcome = saveResult(path, m_finalIev->image());
+        outcome = saveResult(path, m_finalIev->image(), m_document.photoMetadata());
     }
     if (!outcome.ok)
         showMessage(this, QMessageBox::Warning, outcome.message);
@@ -791,7 +791,7 @@ void TMWMainForm::CopyMenuClick()
 {
     emit commandStarted(QStringLiteral("CopyMenuClick"));
     PrepareFinalImage();
-    QGuiApplication::clipboard()->setMimeData(mimeDataForImage(m_finalIev->image()));
+    QGuiApplication::clipboard()->setMimeData(mimeDataForImage(m_finalIev->image(), m_document.photoMetadata()));
     m_finalIev->clearImage();
 }
 

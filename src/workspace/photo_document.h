@@ -3,6 +3,7 @@
 // the drop shadow and whether a framed result is shown. The main window's handlers call this
 // and copy shownImage() into the view afterwards; nothing here touches a widget.
 #include "imaging/image.h"
+#include "imaging/photo_metadata.h"
 #include "imaging/selection.h"
 
 #include <QString>
@@ -75,6 +76,9 @@ public:
     EditMenuState editMenuState(bool clipboardOffersImage, bool viewHasSelection) const;
 
     const Image& originalPhoto() const;
+    // The loaded photo's EXIF / XMP / IPTC, kept in what is saved or copied from it; empty for
+    // a pasted picture.
+    const PhotoMetadata& photoMetadata() const { return m_metadata; }
     const Image& shownImage() const;
     // The shown picture's pixels for a view to show without a copy: an unframed photo shares
     // them with the original, Undo with its step.
@@ -90,6 +94,7 @@ private:
     std::shared_ptr<const Image> m_shown;
     std::shared_ptr<const Image> m_undoStep;
     bool m_frameApplied = false;
+    PhotoMetadata m_metadata;
 };
 
 } // namespace mw

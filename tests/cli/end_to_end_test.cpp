@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <exiv2/exiv2.hpp>
+
 #include <cstdio>
 #include <sys/wait.h>
 
@@ -236,6 +238,55 @@ TEST_F(CliRun, AFullDiskFailsOnlyThePhotosThatDoNotFit) {
     }
     EXPECT_EQ(std::distance(mwtest::fs::directory_iterator(dir / "out"), mwtest::fs::directory_iterator{}), 2)
         << "only the two small results, no temporary files";
+}
+
+// The camera data go into every output that holds them, the JPEG made row by row included,
+// upright and with the framed size; --strip leaves them out.
+TEST_F(CliRun, CameraDataAreKeptUnlessStripped) {
+    const path photo = dir / "camera.jpg";
+    mwtest::writeOrFail(photo, mw::Image(100, 80, false, mwtest::kPhotoRed));
+    {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(photo.string());
+        image->readMetadata();
+        image->exifData()["Exif.Image.Make"] = "Fotokam";
+        image->exifData()["Exif.Image.Orientation"] = uint16_t(6);
+        image->exifData()["Exif.GPSInfo.GPSLatitude"] = "48/1 51/1 24/1";
+        image->xmpData()["Xmp.dc.creator"] = "A. Photographer";
+        image->iptcData()["Iptc.Application2.Caption"] = "Harbour";
+        image->writeMetadata();
+    }
+    for (const char* out : {"out.jpg", "out.png", "out.tif"}) {
+        for (const bool strip : {false, true}) {
+            const path output = dir / out;
+            std::vector<std::string> extra = {photo.string(), "-o", output.string()};
+            if (strip) extra.push_back("--strip");
+            const ToolRun r = frame(extra);
+            ASSERT_EQ(r.status, 0) << out << ": " << r.output;
+            const mw::Image framed = load(output);
+            ASSERT_LT(framed.width(), framed.height()) << out << ": the photo was turned upright";
+            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(output.string());
+            image->readMetadata();
+            const Exiv2::ExifData& exif = image->exifData();
+            const auto make = exif.findKey(Exiv2::ExifKey("Exif.Image.Make"));
+            const auto caption = image->iptcData().findKey(Exiv2::IptcKey("Iptc.Application2.Caption"));
+            if (strip) {
+                EXPECT_EQ(make, exif.end()) << out;
+                EXPECT_TRUE(image->xmpData().empty()) << out;
+                EXPECT_EQ(caption, image->iptcData().end()) << out;
+                continue;
+            }
+            ASSERT_NE(make, exif.end()) << out;
+            EXPECT_EQ(make->toString(), "Fotokam");
+            EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"))->toString(), "1") << out;
+            EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude"))->toString(), "48/1 51/1 24/1") << out;
+            const auto width = exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension"));
+            ASSERT_NE(width, exif.end()) << out;
+            EXPECT_EQ(width->toLong(), framed.width()) << out;
+            EXPECT_NE(image->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.creator")), image->xmpData().end()) << out;
+            ASSERT_NE(caption, image->iptcData().end()) << out;
+            EXPECT_EQ(caption->toString(), "Harbour") << out;
+        }
+    }
 }
 
 TEST_F(CliRun, ListPrintsGroupAndFrameNames) {

@@ -1,3 +1,5 @@
+#include "workspace/clipboard_formats.h"
+#include "workspace/output.h"
 #include "workspace/photo_document.h"
 #include "workspace/selection_status.h"
 
@@ -8,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -211,6 +214,43 @@ TEST(PhotoDocumentPasteTest, FailedPasteKeepsPhotoButShowsItUnframed)
     EXPECT_EQ(doc.originalPhoto().pixel(2, 2).b, 3);
     EXPECT_EQ(doc.shownImage(), doc.originalPhoto());
     EXPECT_FALSE(doc.frameApplied());
+}
+
+// The camera's data travel from the opened photo into Save As and Copy's PNG; a pasted
+// picture has none of its own.
+TEST_F(PhotoDocumentTest, CameraDataReachSaveAsAndCopyButNotAPastedPicture)
+{
+    const QString photoPath = writePhoto(QStringLiteral("camera.jpg"), positionImage(30, 20, 9));
+    {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(photoPath).toStdString());
+        image->readMetadata();
+        image->exifData()["Exif.Image.Make"] = "Fotokam";
+        image->iptcData()["Iptc.Application2.Caption"] = "Harbour";
+        image->writeMetadata();
+    }
+    PhotoDocument doc;
+    ASSERT_TRUE(doc.loadPhoto(photoPath).loaded());
+    const Image framed = positionImage(50, 40, 2);
+    const auto makeOf = [](const uint8_t* data, size_t size) {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(data, long(size));
+        image->readMetadata();
+        const auto make = image->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make"));
+        return make == image->exifData().end() ? std::string() : make->toString();
+    };
+
+    const QString saved = m_dir.filePath(QStringLiteral("framed.png"));
+    ASSERT_TRUE(saveResult(saved, framed, doc.photoMetadata()).ok);
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray savedBytes = file.readAll();
+    EXPECT_EQ(makeOf(reinterpret_cast<const uint8_t*>(savedBytes.constData()), size_t(savedBytes.size())), "Fotokam");
+
+    std::unique_ptr<QMimeData> copied(mimeDataForImage(framed, doc.photoMetadata()));
+    const QByteArray png = copied->data(kPngMimeType);
+    EXPECT_EQ(makeOf(reinterpret_cast<const uint8_t*>(png.constData()), size_t(png.size())), "Fotokam");
+
+    doc.pastePhoto(positionImage(10, 10, 1));
+    EXPECT_TRUE(doc.photoMetadata().isEmpty());
 }
 
 TEST_F(PhotoDocumentTest, RevertDoesNothingWithoutAFile)

@@ -4,6 +4,7 @@
 // pixel buffer is allocated, and a failure comes back as Status::fail(reason). No longjmp
 // (libpng, libjpeg) ever crosses a C++ frame outside the codec's own file.
 #include "imaging/image.h"
+#include "imaging/photo_metadata.h"
 #include "imaging/status.h"
 
 #include <cstdint>
@@ -27,9 +28,12 @@ Status decodePng(Bytes in, Image& out, DecodeExtras& extras);
 Status encodePng(const Image& image, std::vector<uint8_t>& out, int compression);
 
 Status decodeJpeg(Bytes in, Image& out, DecodeExtras& extras);
-Status encodeJpeg(const Image& image, std::vector<uint8_t>& out, int quality);
+// `markers` (the photo's metadata) follow the header.
+Status encodeJpeg(const Image& image, std::vector<uint8_t>& out, int quality,
+                  std::span<const JpegMarker> markers = {});
 // Straight into the file as the rows are encoded, with no buffer the size of the file.
-Status encodeJpeg(const Image& image, AtomicFileWriter& file, int quality);
+Status encodeJpeg(const Image& image, AtomicFileWriter& file, int quality,
+                  std::span<const JpegMarker> markers = {});
 
 // JPEG 2000: .jp2 files and raw code streams (.j2k, .jpc, .j2c).
 Status decodeJp2(Bytes in, Image& out, DecodeExtras& extras);
