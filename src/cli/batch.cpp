@@ -146,9 +146,14 @@ std::string frameOneFile(const std::string& photoPath, const std::string& output
                          const mw::FramingRequest& request, const mw::ReadOptions& readOptions, bool flatten,
                          bool keepMetadata, mw::Color background, mw::StreamedFramer& framer) {
     const std::string photoExt = mw::fileExtension(photoPath);
-    if (flatten && mw::isJpegExtension(photoExt) && mw::isJpegExtension(mw::fileExtension(outputPath))) {
-        const mw::StreamedFraming streamed =
-            framer.frame(photoPath, outputPath, keepMetadata ? mw::readPhotoMetadataFile(photoPath) : mw::PhotoMetadata{});
+    // The colour profile stays even without the camera data: the pixels mean nothing without it.
+    const mw::PhotoMetadata found = mw::readPhotoMetadataFile(photoPath);
+    const mw::PhotoMetadata metadata = keepMetadata ? found : found.colourOnly();
+    const mw::ColourTransformPtr colours = mw::framingColours(metadata.icc);
+    // The row-by-row framer keeps one sRGB frame per photo size; a photo in another colour
+    // space gets its frame converted on the whole-picture way.
+    if (flatten && !colours && mw::isJpegExtension(photoExt) && mw::isJpegExtension(mw::fileExtension(outputPath))) {
+        const mw::StreamedFraming streamed = framer.frame(photoPath, outputPath, metadata);
         switch (streamed.outcome) {
         case mw::StreamedFraming::Outcome::Written:
             return {};
@@ -164,11 +169,12 @@ std::string frameOneFile(const std::string& photoPath, const std::string& output
     mw::Image photo;
     const mw::Status rs = mw::decodeImage(bytes, photoExt, photo, readOptions);
     if (!rs) return "cannot read the photo: " + rs.reason();
-    mw::FramingResult result = mw::framePhoto(std::move(photo), request);
-    if (flatten) mw::flattenInPlace(result.image, background);
+    mw::FramingRequest photoRequest = request;
+    photoRequest.frameColours = colours;
+    mw::FramingResult result = mw::framePhoto(std::move(photo), photoRequest);
+    if (flatten) mw::flattenInPlace(result.image, mw::inPhotoSpace(background, colours));
     mw::WriteOptions wo;
     wo.jpegQuality = kJpegQuality;
-    const mw::PhotoMetadata metadata = keepMetadata ? mw::readPhotoMetadata(bytes) : mw::PhotoMetadata{};
     wo.metadata = &metadata;
     const mw::Status ws = mw::writeImage(outputPath, result.image, wo);
     if (!ws) return "cannot write " + outputPath + ": " + ws.reason();

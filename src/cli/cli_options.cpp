@@ -187,7 +187,8 @@ Output:
                       background; needs a .png or .tif output
   --strip             leave out the photo's camera data (EXIF, XMP, IPTC), which .jpg, .png
                       and .tif outputs otherwise keep, with the orientation set upright and
-                      the size of the framed picture
+                      the size of the framed picture. A colour profile is always kept, and
+                      the frame's colours are converted into it.
   -j N                frame N photos at a time (default: one per processor core)
 
   --help              show this text

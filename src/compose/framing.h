@@ -2,6 +2,7 @@
 // The framing operation: from the unframed photo, the frame file, the scale and the drop
 // shadow choice to the framed picture, plus the picture before the shadow (the one undo step).
 #include "compose/mitrebox.h"
+#include "imaging/colour_transform.h"
 #include "imaging/image.h"
 #include "imaging/soft_shadow.h"
 
@@ -24,7 +25,21 @@ struct FramingRequest {
     DropShadow shadow;
     // The batch tool has no undo; it saves a full copy of the picture by turning this off.
     bool keepBeforeShadow = true;
+    // sRGB into the photo's colour space, for the pieces and the shadow colour; null for an
+    // sRGB photo (see framingColours()).
+    ColourTransformPtr frameColours;
 };
+
+// The conversion of the frame's colours for a photo with this embedded profile (null: none).
+inline ColourTransformPtr framingColours(std::span<const uint8_t> icc)
+{
+    return ColourTransform::forProfile(icc, ColourTransform::Direction::FromSrgb);
+}
+// A colour of the frame (background, shadow) as it goes onto the photo.
+inline Color inPhotoSpace(Color colour, const ColourTransformPtr& colours)
+{
+    return colours ? colours->apply(colour) : colour;
+}
 
 struct FramingResult {
     Image image;

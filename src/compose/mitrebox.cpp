@@ -80,6 +80,8 @@ Image TFrameForm::loadFramePiece(const QString& piecePath, double scale)
     const PieceSize size = scaledPieceSize(piece.width(), piece.height(), scale);
     if (size.width != piece.width() || size.height != piece.height())
         piece = resampleLanczos3(piece, size.width, size.height);
+    if (m_pieceColours)
+        m_pieceColours->apply(piece);
     return piece;
 }
 

@@ -11,6 +11,7 @@
 // or its shadow can change a pixel, is computed; the rest of the photo is left untouched.
 #include "framelib/inset_offsets.h"
 #include "imaging/band_ops.h"
+#include "imaging/colour_transform.h"
 #include "imaging/image.h"
 
 #include <QString>
@@ -65,6 +66,8 @@ public:
 
     // Told 0..8 while the pieces load, then 0..100 while the frame is processed.
     void setProgressCallback(FrameProgressFn fn) { m_progress = std::move(fn); }
+    // Converts the sRGB pieces into the photo's colour space as they load (null: as they are).
+    void setPieceColours(ColourTransformPtr colours) { m_pieceColours = std::move(colours); }
 
     // Frames the photo, the picture placed inside a border of `margins` (the drop shadow's
     // canvas). Throws mw::FileError for a missing piece, mw::Error for a piece that does not
@@ -83,6 +86,7 @@ private:
     void reportProgress(int position, int maximum);
 
     FrameProgressFn m_progress;
+    ColourTransformPtr m_pieceColours;
     int m_progressPosition = 0;
     int m_progressMaximum = 8;
 };

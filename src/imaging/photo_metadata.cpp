@@ -31,28 +31,6 @@ void initExiv2()
     });
 }
 
-PhotoMetadata collect(Exiv2::Image& image)
-{
-    image.readMetadata();
-    PhotoMetadata md;
-    if (!image.exifData().empty()) {
-        Exiv2::Blob blob;
-        const Exiv2::ByteOrder order =
-            image.byteOrder() == Exiv2::invalidByteOrder ? Exiv2::littleEndian : image.byteOrder();
-        Exiv2::ExifParser::encode(blob, order, image.exifData());
-        md.exif.assign(blob.begin(), blob.end());
-    }
-    if (!image.xmpPacket().empty())
-        md.xmp = image.xmpPacket();
-    else if (!image.xmpData().empty())
-        Exiv2::XmpParser::encode(md.xmp, image.xmpData());
-    if (!image.iptcData().empty()) {
-        const Exiv2::DataBuf iptc = Exiv2::IptcParser::encode(image.iptcData());
-        md.iptc.assign(iptc.pData_, iptc.pData_ + iptc.size_);
-    }
-    return md;
-}
-
 // Tags that describe how a TIFF stores its pixels: they belong to the file being written,
 // never to the photo's.
 const char* const kStructureTags[] = {
@@ -71,6 +49,41 @@ void eraseKey(Exiv2::ExifData& exif, const char* key)
         exif.erase(it);
 }
 
+PhotoMetadata collect(Exiv2::Image& image)
+{
+    image.readMetadata();
+    PhotoMetadata md;
+    Exiv2::ExifData exif = image.exifData();
+    if (image.iccProfileDefined()) {
+        const Exiv2::DataBuf* icc = image.iccProfile();
+        md.icc.assign(icc->pData_, icc->pData_ + icc->size_);
+    } else if (const auto it = exif.findKey(Exiv2::ExifKey("Exif.Image.InterColorProfile"));
+               it != exif.end() && it->size() > 0) {
+        md.icc.resize(it->size());
+        it->copy(md.icc.data(), Exiv2::invalidByteOrder);
+    }
+    // What describes the file's own storage, and the profile, which has a place of its own
+    // in every file that keeps it, are not camera data.
+    for (const char* key : kStructureTags)
+        eraseKey(exif, key);
+    if (!exif.empty()) {
+        Exiv2::Blob blob;
+        const Exiv2::ByteOrder order =
+            image.byteOrder() == Exiv2::invalidByteOrder ? Exiv2::littleEndian : image.byteOrder();
+        Exiv2::ExifParser::encode(blob, order, exif);
+        md.exif.assign(blob.begin(), blob.end());
+    }
+    if (!image.xmpPacket().empty())
+        md.xmp = image.xmpPacket();
+    else if (!image.xmpData().empty())
+        Exiv2::XmpParser::encode(md.xmp, image.xmpData());
+    if (!image.iptcData().empty()) {
+        const Exiv2::DataBuf iptc = Exiv2::IptcParser::encode(image.iptcData());
+        md.iptc.assign(iptc.pData_, iptc.pData_ + iptc.size_);
+    }
+    return md;
+}
+
 void setIfPresent(Exiv2::XmpData& xmp, const char* key, const std::string& value)
 {
     if (xmp.findKey(Exiv2::XmpKey(key)) != xmp.end())
@@ -82,6 +95,7 @@ struct Blocks {
     Exiv2::ExifData exif;
     Exiv2::XmpData xmp;
     Exiv2::IptcData iptc;
+    std::vector<uint8_t> icc;
 };
 
 Blocks adjusted(const PhotoMetadata& md, int width, int height)
@@ -108,6 +122,7 @@ Blocks adjusted(const PhotoMetadata& md, int width, int height)
     }
     if (!md.iptc.empty())
         Exiv2::IptcParser::decode(b.iptc, md.iptc.data(), uint32_t(md.iptc.size()));
+    b.icc = md.icc;
     return b;
 }
 
@@ -120,6 +135,16 @@ std::vector<uint8_t> writtenWith(std::span<const uint8_t> file, const Blocks& bl
     image->setExifData(blocks.exif);
     image->setXmpData(blocks.xmp);
     image->setIptcData(blocks.iptc);
+    if (!blocks.icc.empty()) {
+        Exiv2::DataBuf icc(blocks.icc.data(), long(blocks.icc.size()));
+        image->setIccProfile(icc, false);
+        // A TIFF keeps its profile as a tag of the picture itself.
+        if (image->mimeType() == "image/tiff") {
+            Exiv2::DataValue value(blocks.icc.data(), long(blocks.icc.size()), Exiv2::invalidByteOrder,
+                                   Exiv2::undefined);
+            image->exifData()["Exif.Image.InterColorProfile"] = value;
+        }
+    }
     image->writeMetadata();
     Exiv2::BasicIo& io = image->io();
     io.seek(0, Exiv2::BasicIo::beg);
@@ -192,7 +217,7 @@ std::vector<JpegMarker> jpegMetadataMarkers(const PhotoMetadata& metadata, int w
             const size_t length = size_t(file[at + 2]) << 8 | file[at + 3];
             if (code == 0xDA || length < 2 || at + 2 + length > file.size())
                 break;
-            if (code == 0xE1 || code == 0xED)
+            if (code == 0xE1 || code == 0xE2 || code == 0xED)
                 markers.push_back({code, std::vector<uint8_t>(file.begin() + long(at + 4),
                                                               file.begin() + long(at + 2 + length))});
             at += 2 + length;

@@ -15,7 +15,10 @@ struct PhotoMetadata {
     std::vector<uint8_t> exif;  // a TIFF-structured EXIF block
     std::string xmp;            // the XMP packet
     std::vector<uint8_t> iptc;  // IPTC IIM data sets
-    bool isEmpty() const { return exif.empty() && xmp.empty() && iptc.empty(); }
+    std::vector<uint8_t> icc;   // the embedded colour profile: the pixels mean nothing without it
+    bool isEmpty() const { return exif.empty() && xmp.empty() && iptc.empty() && icc.empty(); }
+    // Without the camera data (what --strip leaves out); the colour profile stays.
+    PhotoMetadata colourOnly() const { PhotoMetadata m; m.icc = icc; return m; }
 };
 
 // The blocks of an image file held in memory, or on disk (only its metadata is read). Empty
@@ -34,10 +37,10 @@ bool canEmbedMetadata(const std::string& extension);
 // cannot take them.
 Status embedPhotoMetadata(std::vector<uint8_t>& file, const PhotoMetadata& metadata, int width, int height);
 
-// The JPEG marker segments (APP1 EXIF and XMP, APP13 IPTC) a JPEG writer emits after its
+// The JPEG marker segments (APP1 EXIF and XMP, APP2 ICC, APP13 IPTC) a JPEG writer emits after its
 // header; empty when there is nothing to keep or it cannot be encoded.
 struct JpegMarker {
-    int code = 0;                // 0xE1, 0xED
+    int code = 0;                // 0xE1, 0xE2, 0xED
     std::vector<uint8_t> data;   // the payload, without the marker and length bytes
 };
 std::vector<JpegMarker> jpegMetadataMarkers(const PhotoMetadata& metadata, int width, int height);

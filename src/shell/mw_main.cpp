@@ -784,7 +784,8 @@ void TMWMainForm::PrepareFinalImage()
     if (shown && !shown->isEmpty() && !shown->hasAlpha() && shown->bitsPerPixel() == 24)
         m_finalIev->setImage(shown);
     else
-        m_finalIev->setImage(prepareFinalImage(m_iev->image(), toColor(m_finalIev->backgroundColor())));
+        m_finalIev->setImage(prepareFinalImage(m_iev->image(), inPhotoSpace(toColor(m_finalIev->backgroundColor()),
+                                                                     m_document.frameColours())));
 }
 
 void TMWMainForm::CopyMenuClick()
@@ -863,6 +864,7 @@ void TMWMainForm::FrameThumbsDblClick()
     FramingRequest request;
     request.framePath = frameFilePath(m_browser->selectedFileName());
     request.scale = scaleForIndex(m_browser->scaleIndex());
+    request.frameColours = m_document.frameColours();
     request.shadow.position = m_optionsWindow->shadowPosition();
     request.shadow.depth = m_optionsWindow->shadowDepth();
     request.shadow.color = toColor(m_optionsWindow->shadowColor());

@@ -45,6 +45,7 @@ LoadOutcome PhotoDocument::loadPhoto(const QString& path)
 
     m_original = std::make_shared<const Image>(std::move(photo));
     m_metadata = std::move(metadata);
+    m_frameColours = ColourTransform::forProfile(m_metadata.icc, ColourTransform::Direction::FromSrgb);
     m_shown = m_original;
     m_frameApplied = false;
     // The step belongs to the framed picture of the previous photo; keeping it would let Undo
@@ -65,6 +66,7 @@ void PhotoDocument::pastePhoto(Image picture)
     if (!picture.isEmpty()) {
         m_original = std::make_shared<const Image>(std::move(picture));
         m_metadata = {};
+        m_frameColours.reset();
     }
     m_shown = m_original;
     m_frameApplied = false;

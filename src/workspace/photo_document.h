@@ -2,6 +2,7 @@
 // The photo workspace: the unframed photo, what the main view shows, the single undo step of
 // the drop shadow and whether a framed result is shown. The main window's handlers call this
 // and copy shownImage() into the view afterwards; nothing here touches a widget.
+#include "imaging/colour_transform.h"
 #include "imaging/image.h"
 #include "imaging/photo_metadata.h"
 #include "imaging/selection.h"
@@ -79,6 +80,8 @@ public:
     // The loaded photo's EXIF / XMP / IPTC, kept in what is saved or copied from it; empty for
     // a pasted picture.
     const PhotoMetadata& photoMetadata() const { return m_metadata; }
+    // The frame's sRGB colours into the photo's colour space; null for an sRGB photo.
+    const ColourTransformPtr& frameColours() const { return m_frameColours; }
     const Image& shownImage() const;
     // The shown picture's pixels for a view to show without a copy: an unframed photo shares
     // them with the original, Undo with its step.
@@ -95,6 +98,7 @@ private:
     std::shared_ptr<const Image> m_undoStep;
     bool m_frameApplied = false;
     PhotoMetadata m_metadata;
+    ColourTransformPtr m_frameColours;
 };
 
 } // namespace mw
