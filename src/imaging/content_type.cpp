@@ -29,6 +29,19 @@ bool isBmp(std::span<const uint8_t> d)
            info == 124;
 }
 
+// An ISO media file whose brand is one libheif reads: "....ftypheic", "....ftypavif", ...
+bool isHeif(std::span<const uint8_t> d)
+{
+    if (!startsWith(d, "ftyp", 4, 4) || d.size() < 12)
+        return false;
+    const std::string brand(reinterpret_cast<const char*>(d.data()) + 8, 4);
+    for (const char* known : {"heic", "heix", "hevc", "hevx", "heim", "heis", "hevm", "hevs", "mif1", "msf1",
+                              "avif", "avis"})
+        if (brand == known)
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::string contentExtension(std::span<const uint8_t> d)
@@ -47,6 +60,10 @@ std::string contentExtension(std::span<const uint8_t> d)
         return "jp2";
     if (startsWith(d, "\xFF\x4F\xFF\x51", 4))
         return "j2k";
+    if (startsWith(d, "\xFF\x0A", 2) || startsWith(d, "\0\0\0\x0cJXL \r\n\x87\n", 12))
+        return "jxl";
+    if (isHeif(d))
+        return "heic";
     if (startsWith(d, "\xB1\x68\xDE\x3A", 4))
         return "dcx";
     if (isBmp(d))

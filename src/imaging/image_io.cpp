@@ -72,6 +72,8 @@ const Format kFormats[] = {
     {"wbmp", codecs::decodeWbmp, nullptr},
     {"ico cur", codecs::decodeIco, nullptr},
     {"webp", codecs::decodeWebp, nullptr},
+    {"heic heif hif avif", codecs::decodeHeif, nullptr},
+    {"jxl", codecs::decodeJxl, nullptr},
 };
 
 std::string lower(std::string s)

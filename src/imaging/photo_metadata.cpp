@@ -1,10 +1,13 @@
 #include "imaging/photo_metadata.h"
 
 #include "imaging/codecs/codec.h"
+#include "imaging/content_type.h"
 #include "imaging/image.h"
+#include "imaging/image_io.h"
 
 #include <exiv2/exiv2.hpp>
 
+#include <fstream>
 #include <mutex>
 
 namespace mw {
@@ -158,6 +161,18 @@ PhotoMetadata readPhotoMetadata(std::span<const uint8_t> file)
 {
     if (file.empty())
         return {};
+    // exiv2 does not know the newest formats; their own libraries give what they carry.
+    const std::string kind = contentExtension(file);
+    if (kind == "heic") {
+        PhotoMetadata md;
+        codecs::readHeifMetadata(file, md.icc, md.exif, md.xmp);
+        return md;
+    }
+    if (kind == "jxl") {
+        PhotoMetadata md;
+        md.icc = codecs::jxlColourProfile(file);
+        return md;
+    }
     try {
         initExiv2();
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file.data(), long(file.size()));
@@ -169,6 +184,18 @@ PhotoMetadata readPhotoMetadata(std::span<const uint8_t> file)
 
 PhotoMetadata readPhotoMetadataFile(const std::string& path)
 {
+    // The newest formats are read whole by their own libraries (see readPhotoMetadata).
+    uint8_t head[16] = {};
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    const std::string kind = contentExtension({head, size_t(in.gcount())});
+    if (kind == "heic" || kind == "jxl") {
+        try {
+            return readPhotoMetadata(readFileBytes(path));
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
     try {
         initExiv2();
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);

@@ -4,6 +4,7 @@
 // image, for formats whose readers pad) and never crash; the sanitizer build runs this too.
 #include "imaging/image.h"
 #include "imaging/image_io.h"
+#include "support/camera_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,20 @@ Bytes headerClaiming(const std::string& ext, int64_t w, int64_t h)
         f.le16(0).le16(ext == "ico" ? 1 : 2).le16(1);
         f.u8(0).u8(0).u8(0).u8(0).le16(1).le16(32).le32(40 + 16).le32(22);
         f.le32(40).le32(w32).le32(h32 * 2).le16(1).le16(32).zeros(24).zeros(16);
+    } else if (ext == "heic" || ext == "heif" || ext == "hif" || ext == "avif") {
+        // A file type box, then a meta box whose image spatial extents claim the size and
+        // whose picture is missing.
+        f.be32(20).str("ftyp").str(ext == "avif" ? "avif" : "heic").be32(0).str("mif1");
+        Writer ispe;
+        ispe.be32(20).str("ispe").be32(0).be32(w32).be32(h32);
+        Writer iprp;
+        iprp.be32(8 + 8 + uint32_t(ispe.b.size())).str("iprp").be32(8 + uint32_t(ispe.b.size())).str("ipco").append(ispe.b);
+        Writer hdlr;
+        hdlr.be32(33).str("hdlr").be32(0).be32(0).str("pict").zeros(12).u8(0);
+        f.be32(12 + uint32_t(hdlr.b.size() + iprp.b.size())).str("meta").be32(0).append(hdlr.b).append(iprp.b);
+    } else if (ext == "jxl") {
+        // The bare code stream's signature and a size header of the largest small form.
+        f.u8(0xFF).u8(0x0A).u8(w || h ? 0xFF : 0x00).u8(0xFF).u8(0xFF).u8(0xFF).zeros(8);
     }
     return f.b;
 }
@@ -177,6 +192,12 @@ Bytes validFile(const std::string& ext)
         f.u8(13).u8(9).u8(0).u8(0).le16(1).le16(24).le32(uint32_t(d.b.size())).le32(22).append(d.b);
         return f.b;
     }
+    if (ext == "heic" || ext == "heif" || ext == "hif" || ext == "avif" || ext == "jxl") {
+        Bytes rgb;
+        for (int i = 0; i < 13 * 9; ++i)
+            rgb.insert(rgb.end(), {uint8_t(i * 7), uint8_t(i * 3), uint8_t(255 - i)});
+        return ext == "jxl" ? mwtest::makeJxl(13, 9, rgb, {}) : mwtest::makeHeif(ext == "avif", 13, 9, rgb, {});
+    }
     if (ext == "webp") {
         std::ifstream in(std::string(MW_TEST_DATA_DIR) + "/robustness/tiny.webp", std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -198,7 +219,7 @@ Bytes garbage(size_t n, uint32_t seed)
 const char* const kReadable[] = {
     "png", "jpg", "jpeg", "jpe", "jif", "jfif", "jp2", "j2k", "jpc", "j2c", "tif", "tiff", "fax", "g3n",
     "g3f", "xif", "gif", "webp", "bmp", "dib", "rle", "tga", "targa", "vda", "icb", "vst", "pix", "pxm",
-    "pnm", "pbm", "pgm", "ppm", "pcx", "dcx", "wbmp", "ico", "cur"};
+    "pnm", "pbm", "pgm", "ppm", "pcx", "dcx", "wbmp", "ico", "cur", "heic", "heif", "hif", "avif", "jxl"};
 
 class RobustnessTest : public ::testing::TestWithParam<const char*> {};
 

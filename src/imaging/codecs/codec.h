@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace mw {
@@ -46,6 +47,14 @@ Status decodeGif(Bytes in, Image& out, DecodeExtras& extras);
 Status encodeGif(const Image& image, std::vector<uint8_t>& out);
 
 Status decodeWebp(Bytes in, Image& out, DecodeExtras& extras);
+
+// HEIC / HEIF and AVIF (libheif), upright; the profile and the camera data come separately.
+Status decodeHeif(Bytes in, Image& out, DecodeExtras& extras);
+void readHeifMetadata(Bytes in, std::vector<uint8_t>& icc, std::vector<uint8_t>& exif, std::string& xmp);
+
+// JPEG XL (libjxl), upright.
+Status decodeJxl(Bytes in, Image& out, DecodeExtras& extras);
+std::vector<uint8_t> jxlColourProfile(Bytes in);
 
 Status decodeBmp(Bytes in, Image& out, DecodeExtras& extras);
 Status encodeBmp(const Image& image, std::vector<uint8_t>& out);
