@@ -70,6 +70,11 @@ void ColourTransform::apply(Image& image) const
                        cmsUInt32Number(image.width()));
 }
 
+void ColourTransform::apply(uint8_t* rgba, size_t pixels) const
+{
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(m_transform), rgba, rgba, cmsUInt32Number(pixels));
+}
+
 Color ColourTransform::apply(Color colour) const
 {
     const uint8_t in[4] = {colour.r, colour.g, colour.b, 255};

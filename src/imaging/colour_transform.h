@@ -27,6 +27,8 @@ public:
     // In place; alpha is kept. Safe to call from several threads at once.
     void apply(Image& image) const;
     Color apply(Color colour) const;
+    // `pixels` RGBA pixels (R, G, B, A bytes) in place.
+    void apply(uint8_t* rgba, size_t pixels) const;
 
 private:
     explicit ColourTransform(void* transform) : m_transform(transform) {}

@@ -722,6 +722,7 @@ void TMWMainForm::LoadPhoto(const QString& path)
 void TMWMainForm::showShownImage()
 {
     m_iev->setImage(m_document.sharedShownImage());
+    m_iev->setDisplayColours(m_document.screenColours());
     m_iev->deselect();
 }
 

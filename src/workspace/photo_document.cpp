@@ -46,6 +46,7 @@ LoadOutcome PhotoDocument::loadPhoto(const QString& path)
     m_original = std::make_shared<const Image>(std::move(photo));
     m_metadata = std::move(metadata);
     m_frameColours = ColourTransform::forProfile(m_metadata.icc, ColourTransform::Direction::FromSrgb);
+    m_screenColours = ColourTransform::forProfile(m_metadata.icc, ColourTransform::Direction::ToSrgb);
     m_shown = m_original;
     m_frameApplied = false;
     // The step belongs to the framed picture of the previous photo; keeping it would let Undo
@@ -67,6 +68,7 @@ void PhotoDocument::pastePhoto(Image picture)
         m_original = std::make_shared<const Image>(std::move(picture));
         m_metadata = {};
         m_frameColours.reset();
+        m_screenColours.reset();
     }
     m_shown = m_original;
     m_frameApplied = false;

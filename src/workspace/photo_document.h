@@ -82,6 +82,8 @@ public:
     const PhotoMetadata& photoMetadata() const { return m_metadata; }
     // The frame's sRGB colours into the photo's colour space; null for an sRGB photo.
     const ColourTransformPtr& frameColours() const { return m_frameColours; }
+    // The photo's (and its framed picture's) colours to sRGB for the screen; null for sRGB.
+    const ColourTransformPtr& screenColours() const { return m_screenColours; }
     const Image& shownImage() const;
     // The shown picture's pixels for a view to show without a copy: an unframed photo shares
     // them with the original, Undo with its step.
@@ -99,6 +101,7 @@ private:
     bool m_frameApplied = false;
     PhotoMetadata m_metadata;
     ColourTransformPtr m_frameColours;
+    ColourTransformPtr m_screenColours;
 };
 
 } // namespace mw

@@ -4,6 +4,7 @@
 #include "workspace/selection_status.h"
 
 #include "imaging/image_io.h"
+#include "support/icc_fixtures.h"
 #include "test_images.h"
 
 #include <QByteArray>
@@ -251,6 +252,29 @@ TEST_F(PhotoDocumentTest, CameraDataReachSaveAsAndCopyButNotAPastedPicture)
 
     doc.pastePhoto(positionImage(10, 10, 1));
     EXPECT_TRUE(doc.photoMetadata().isEmpty());
+}
+
+// A wide-gamut photo brings the conversions of the frame's colours and of the screen; an sRGB
+// one and a pasted picture bring none.
+TEST_F(PhotoDocumentTest, ColourConversionsFollowThePhotosProfile)
+{
+    PhotoDocument doc;
+    for (const bool wide : {true, false}) {
+        PhotoMetadata metadata;
+        metadata.icc = wide ? mwtest::displayP3Profile() : mwtest::srgbProfile();
+        WriteOptions options;
+        options.metadata = &metadata;
+        const QString path = m_dir.filePath(wide ? QStringLiteral("p3.png") : QStringLiteral("srgb.png"));
+        ASSERT_TRUE(writeImage(QFile::encodeName(path).toStdString(), positionImage(20, 10, 1), options));
+        ASSERT_TRUE(doc.loadPhoto(path).loaded());
+        EXPECT_EQ(doc.frameColours() != nullptr, wide);
+        EXPECT_EQ(doc.screenColours() != nullptr, wide);
+        EXPECT_EQ(doc.photoMetadata().icc, metadata.icc);
+    }
+    ASSERT_TRUE(doc.loadPhoto(m_dir.filePath(QStringLiteral("p3.png"))).loaded());
+    doc.pastePhoto(positionImage(10, 10, 1));
+    EXPECT_EQ(doc.frameColours(), nullptr);
+    EXPECT_EQ(doc.screenColours(), nullptr);
 }
 
 TEST_F(PhotoDocumentTest, RevertDoesNothingWithoutAFile)
