@@ -149,10 +149,7 @@ std::string frameOneFile(const std::string& photoPath, const std::string& output
     // The colour profile stays even without the camera data: the pixels mean nothing without it.
     const mw::PhotoMetadata found = mw::readPhotoMetadataFile(photoPath);
     const mw::PhotoMetadata metadata = keepMetadata ? found : found.colourOnly();
-    const mw::ColourTransformPtr colours = mw::framingColours(metadata.icc);
-    // The row-by-row framer keeps one sRGB frame per photo size; a photo in another colour
-    // space gets its frame converted on the whole-picture way.
-    if (flatten && !colours && mw::isJpegExtension(photoExt) && mw::isJpegExtension(mw::fileExtension(outputPath))) {
+    if (flatten && mw::isJpegExtension(photoExt) && mw::isJpegExtension(mw::fileExtension(outputPath))) {
         const mw::StreamedFraming streamed = framer.frame(photoPath, outputPath, metadata);
         switch (streamed.outcome) {
         case mw::StreamedFraming::Outcome::Written:
@@ -169,6 +166,7 @@ std::string frameOneFile(const std::string& photoPath, const std::string& output
     mw::Image photo;
     const mw::Status rs = mw::decodeImage(bytes, photoExt, photo, readOptions);
     if (!rs) return "cannot read the photo: " + rs.reason();
+    const mw::ColourTransformPtr colours = mw::framingColours(metadata.icc);
     mw::FramingRequest photoRequest = request;
     photoRequest.frameColours = colours;
     mw::FramingResult result = mw::framePhoto(std::move(photo), photoRequest);

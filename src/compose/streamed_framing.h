@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace mw {
 
@@ -41,13 +42,14 @@ public:
     // Frames the JPEG file `photoPath` into the JPEG file `outputPath`, which is replaced only
     // when everything succeeded. Throws as framePhoto does (a missing or broken frame piece, a
     // photo too small for the frame) and FileError when the output cannot be created or written.
-    // The output carries `metadata` (the photo's, made true of the framed picture).
+    // The output carries `metadata` (the photo's, made true of the framed picture); with a
+    // colour profile in it, the frame is converted into the photo's colour space.
     StreamedFraming frame(const std::string& photoPath, const std::string& outputPath,
                           const PhotoMetadata& metadata = {});
 
 private:
     struct Prepared;
-    std::shared_ptr<const Prepared> preparedFor(int photoWidth, int photoHeight);
+    std::shared_ptr<const Prepared> preparedFor(int photoWidth, int photoHeight, const std::vector<uint8_t>& icc);
 
     struct Cache;
     FramingRequest m_request;
