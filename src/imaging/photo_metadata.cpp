@@ -170,7 +170,7 @@ PhotoMetadata readPhotoMetadata(std::span<const uint8_t> file)
     }
     if (kind == "jxl") {
         PhotoMetadata md;
-        md.icc = codecs::jxlColourProfile(file);
+        codecs::readJxlMetadata(file, md.icc, md.exif, md.xmp);
         return md;
     }
     try {

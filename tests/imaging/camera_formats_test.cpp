@@ -7,6 +7,7 @@
 #include "support/camera_fixtures.h"
 #include "support/icc_fixtures.h"
 
+#include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -74,6 +75,28 @@ TEST_P(CameraFormats, OpenUprightWithTheirProfile)
         EXPECT_NE(ColourTransform::forProfile(metadata.icc, ColourTransform::Direction::FromSrgb), nullptr)
             << "the wide-gamut profile came through";
     }
+}
+
+// A JPEG XL's camera data sit in boxes of their own, the XMP compressed here.
+TEST(CameraFormats, JpegXlCameraDataAreRead)
+{
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Make"] = "Fotokam";
+    exif["Exif.Photo.DateTimeOriginal"] = "2024:05:17 10:21:33";
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+    const std::string xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf="
+                            "\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>" + std::string(70000, ' ');
+    const Bytes file = mwtest::makeJxl(32, 16, storedPixels(), {}, Bytes(blob.begin(), blob.end()), xmp);
+    ASSERT_FALSE(file.empty());
+    const PhotoMetadata metadata = readPhotoMetadata(file);
+    Exiv2::ExifData back;
+    ASSERT_FALSE(metadata.exif.empty());
+    Exiv2::ExifParser::decode(back, metadata.exif.data(), uint32_t(metadata.exif.size()));
+    const auto make = back.findKey(Exiv2::ExifKey("Exif.Image.Make"));
+    ASSERT_NE(make, back.end());
+    EXPECT_EQ(make->toString(), "Fotokam");
+    EXPECT_EQ(metadata.xmp, xmp) << "a box larger than the first buffer comes whole";
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CameraFormats,

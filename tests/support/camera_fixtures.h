@@ -52,7 +52,9 @@ inline std::vector<uint8_t> makeHeif(bool avif, int w, int h, const std::vector<
 }
 
 // Lossless JPEG XL with the same quarter turn and profile.
-inline std::vector<uint8_t> makeJxl(int w, int h, const std::vector<uint8_t>& rgb, const std::vector<uint8_t>& icc)
+// `exif` (a TIFF-structured block) and `xmp` go into boxes beside the code stream.
+inline std::vector<uint8_t> makeJxl(int w, int h, const std::vector<uint8_t>& rgb, const std::vector<uint8_t>& icc,
+                                    const std::vector<uint8_t>& exif = {}, const std::string& xmp = {})
 {
     std::vector<uint8_t> out;
     JxlEncoder* enc = JxlEncoderCreate(nullptr);
@@ -71,6 +73,18 @@ inline std::vector<uint8_t> makeJxl(int w, int h, const std::vector<uint8_t>& rg
         ok = ok && JxlEncoderSetColorEncoding(enc, &srgb) == JXL_ENC_SUCCESS;
     } else {
         ok = ok && JxlEncoderSetICCProfile(enc, icc.data(), icc.size()) == JXL_ENC_SUCCESS;
+    }
+    if (!exif.empty() || !xmp.empty()) {
+        ok = ok && JxlEncoderUseBoxes(enc) == JXL_ENC_SUCCESS;
+        if (!exif.empty()) {
+            std::vector<uint8_t> box = {0, 0, 0, 0};
+            box.insert(box.end(), exif.begin(), exif.end());
+            ok = ok && JxlEncoderAddBox(enc, "Exif", box.data(), box.size(), JXL_FALSE) == JXL_ENC_SUCCESS;
+        }
+        if (!xmp.empty())
+            ok = ok && JxlEncoderAddBox(enc, "xml ", reinterpret_cast<const uint8_t*>(xmp.data()), xmp.size(),
+                                        JXL_TRUE) == JXL_ENC_SUCCESS;
+        JxlEncoderCloseBoxes(enc);
     }
     JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(enc, nullptr);
     JxlEncoderSetFrameLossless(settings, JXL_TRUE);

@@ -52,9 +52,9 @@ Status decodeWebp(Bytes in, Image& out, DecodeExtras& extras);
 Status decodeHeif(Bytes in, Image& out, DecodeExtras& extras);
 void readHeifMetadata(Bytes in, std::vector<uint8_t>& icc, std::vector<uint8_t>& exif, std::string& xmp);
 
-// JPEG XL (libjxl), upright.
+// JPEG XL (libjxl), upright; the profile and the camera data come separately.
 Status decodeJxl(Bytes in, Image& out, DecodeExtras& extras);
-std::vector<uint8_t> jxlColourProfile(Bytes in);
+void readJxlMetadata(Bytes in, std::vector<uint8_t>& icc, std::vector<uint8_t>& exif, std::string& xmp);
 
 Status decodeBmp(Bytes in, Image& out, DecodeExtras& extras);
 Status encodeBmp(const Image& image, std::vector<uint8_t>& out);

@@ -94,11 +94,62 @@ Status decodeJxl(Bytes in, Image& out, DecodeExtras& extras)
     return runJxl(in, &out, extras.reserveMargin, nullptr);
 }
 
-std::vector<uint8_t> jxlColourProfile(Bytes in)
+void readJxlMetadata(Bytes in, std::vector<uint8_t>& icc, std::vector<uint8_t>& exif, std::string& xmp)
 {
-    std::vector<uint8_t> icc;
     (void)runJxl(in, nullptr, 0, &icc);
-    return icc;
+    // The camera data live in boxes beside the code stream, possibly compressed ("brob").
+    Decoder dec(JxlDecoderCreate(nullptr), JxlDecoderDestroy);
+    if (!dec || JxlDecoderSubscribeEvents(dec.get(), JXL_DEC_BOX) != JXL_DEC_SUCCESS ||
+        JxlDecoderSetDecompressBoxes(dec.get(), JXL_TRUE) != JXL_DEC_SUCCESS ||
+        JxlDecoderSetInput(dec.get(), in.data(), in.size()) != JXL_DEC_SUCCESS)
+        return;
+    JxlDecoderCloseInput(dec.get());
+    std::vector<uint8_t> box;
+    std::string type;
+    const auto give = [&](size_t from) {
+        return JxlDecoderSetBoxBuffer(dec.get(), box.data() + from, box.size() - from) == JXL_DEC_SUCCESS;
+    };
+    const auto received = [&] { return box.size() - JxlDecoderReleaseBoxBuffer(dec.get()); };
+    const auto keep = [&] {
+        if (type.empty())
+            return;
+        box.resize(received());
+        // An EXIF box starts with the offset of its TIFF header.
+        if (type == "Exif" && box.size() > 4) {
+            const size_t offset = size_t(box[0]) << 24 | size_t(box[1]) << 16 | size_t(box[2]) << 8 | box[3];
+            if (offset < box.size() - 4)
+                exif.assign(box.begin() + long(4 + offset), box.end());
+        } else if (type == "xml ") {
+            xmp.assign(box.begin(), box.end());
+        }
+        type.clear();
+    };
+    for (;;) {
+        const JxlDecoderStatus status = JxlDecoderProcessInput(dec.get());
+        if (status == JXL_DEC_BOX) {
+            keep();
+            JxlBoxType raw{};
+            if (JxlDecoderGetBoxType(dec.get(), raw, JXL_TRUE) != JXL_DEC_SUCCESS)
+                return;
+            const std::string name(raw, 4);
+            if (name == "Exif" || name == "xml ") {
+                type = name;
+                box.assign(1 << 16, 0);
+                if (!give(0))
+                    return;
+            }
+        } else if (status == JXL_DEC_BOX_NEED_MORE_OUTPUT && !type.empty() && box.size() < (16u << 20)) {
+            const size_t got = received();
+            box.resize(box.size() * 2);
+            if (!give(got))
+                return;
+        } else if (status == JXL_DEC_SUCCESS) {
+            keep();
+            return;
+        } else {
+            return;
+        }
+    }
 }
 
 } // namespace mw::codecs
