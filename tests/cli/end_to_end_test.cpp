@@ -343,6 +343,17 @@ TEST_F(CliRun, FrameColoursFollowThePhotosProfile) {
     EXPECT_EQ(photoDiffs, 0) << "the photo's own pixels are never converted";
     EXPECT_GT(frameChecked, 1000);
     EXPECT_LT(wide.pixel(2, 2).r, 245) << "the red frame was converted into the wider space";
+
+    // The background under the drop shadow's border is converted as well.
+    const path shadowed = dir / "p3_shadow.png";
+    const ToolRun r = frame({(dir / "p3.png").string(), "-o", shadowed.string(), "--shadow", "lower-right",
+                             "--shadow-color", "#FF0000", "--background", "#3060C0"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const mw::Image withShadow = load(shadowed);
+    mw::Rgba corner = withShadow.pixel(withShadow.width() - 1, 0);  // beyond the shadow's reach
+    EXPECT_NE(corner, (mw::Rgba{0x30, 0x60, 0xC0, 255}));
+    mwtest::profileToSrgb(p3, &corner.r, 1);
+    EXPECT_TRUE(near(corner, mw::Rgba{0x30, 0x60, 0xC0, 255}, 2)) << int(corner.r) << "," << int(corner.g) << "," << int(corner.b);
 }
 
 TEST_F(CliRun, ListPrintsGroupAndFrameNames) {
