@@ -155,6 +155,13 @@ std::vector<uint8_t> writtenWith(std::span<const uint8_t> file, const Blocks& bl
     return std::vector<uint8_t>(bytes.pData_, bytes.pData_ + bytes.size_);
 }
 
+// The kinds of file whose metadata exiv2 reads for us. Anything else never reaches it: some
+// of its parsers (video containers) can be made to spin for a long time by a small file.
+bool exiv2Reads(const std::string& kind)
+{
+    return kind == "jpg" || kind == "png" || kind == "tif" || kind == "webp" || kind == "jp2";
+}
+
 } // namespace
 
 PhotoMetadata readPhotoMetadata(std::span<const uint8_t> file)
@@ -173,6 +180,8 @@ PhotoMetadata readPhotoMetadata(std::span<const uint8_t> file)
         codecs::readJxlMetadata(file, md.icc, md.exif, md.xmp);
         return md;
     }
+    if (!exiv2Reads(kind))
+        return {};
     try {
         initExiv2();
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file.data(), long(file.size()));
@@ -196,6 +205,8 @@ PhotoMetadata readPhotoMetadataFile(const std::string& path)
             return {};
         }
     }
+    if (!exiv2Reads(kind))
+        return {};
     try {
         initExiv2();
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
