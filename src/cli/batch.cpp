@@ -146,10 +146,13 @@ constexpr int kJpegQuality = 90;
 // made into a flattened JPEG goes row by row, never held whole, when the frame allows it.
 std::string frameOneFile(const std::string& photoPath, const std::string& outputPath,
                          const mw::FramingRequest& request, const mw::ReadOptions& readOptions, bool flatten,
-                         mw::Color background, mw::StreamedFramer& framer) {
+                         bool keepMetadata, mw::Color background, mw::StreamedFramer& framer) {
     const std::string photoExt = mw::fileExtension(photoPath);
+    // The colour profile stays even without the camera data: the pixels mean nothing without it.
+    const mw::PhotoMetadata found = mw::readPhotoMetadataFile(photoPath);
+    const mw::PhotoMetadata metadata = keepMetadata ? found : found.colourOnly();
     if (flatten && mw::isJpegExtension(photoExt) && mw::isJpegExtension(mw::fileExtension(outputPath))) {
-        const mw::StreamedFraming streamed = framer.frame(photoPath, outputPath);
+        const mw::StreamedFraming streamed = framer.frame(photoPath, outputPath, metadata);
         switch (streamed.outcome) {
         case mw::StreamedFraming::Outcome::Written:
             return {};
@@ -165,10 +168,14 @@ std::string frameOneFile(const std::string& photoPath, const std::string& output
     mw::Image photo;
     const mw::Status rs = mw::decodeImage(bytes, photoExt, photo, readOptions);
     if (!rs) return "cannot read the photo: " + rs.reason();
-    mw::FramingResult result = mw::framePhoto(std::move(photo), request);
-    if (flatten) mw::flattenInPlace(result.image, background);
+    const mw::ColourTransformPtr colours = mw::framingColours(metadata.icc);
+    mw::FramingRequest photoRequest = request;
+    photoRequest.frameColours = colours;
+    mw::FramingResult result = mw::framePhoto(std::move(photo), photoRequest);
+    if (flatten) mw::flattenInPlace(result.image, mw::inPhotoSpace(background, colours));
     mw::WriteOptions wo;
     wo.jpegQuality = kJpegQuality;
+    wo.metadata = &metadata;
     const mw::Status ws = mw::writeImage(outputPath, result.image, wo);
     if (!ws) return "cannot write " + outputPath + ": " + ws.reason();
     return {};
@@ -362,7 +369,7 @@ int run(const CliOptions& options, const Environment& env) {
             }
             try {
                 const std::string why = frameOneFile(photoPath, plan.outputs[i], request, readOptions,
-                                                     options.flatten, options.background, framer);
+                                                     options.flatten, !options.strip, options.background, framer);
                 if (!why.empty()) {
                     fail(why);
                     continue;

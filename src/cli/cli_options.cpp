@@ -77,6 +77,9 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
         } else if (name == "--list") {
             if (!flag()) return fail("option " + name + " takes no value");
             if (o.action == Action::Frame) o.action = Action::List;
+        } else if (name == "--strip") {
+            if (!flag()) return fail("option " + name + " takes no value");
+            o.strip = true;
         } else if (name == "--no-flatten") {
             if (!flag()) return fail("option " + name + " takes no value");
             o.flatten = false;
@@ -191,6 +194,10 @@ Output:
                       (+ "_framed.png" with --no-flatten). JPEG is written at quality 90.
   --no-flatten        keep the transparency (shadow, opening) instead of flattening onto the
                       background; needs a .png or .tif output
+  --strip             leave out the photo's camera data (EXIF, XMP, IPTC), which .jpg, .png
+                      and .tif outputs otherwise keep, with the orientation set upright and
+                      the size of the framed picture. A colour profile is always kept, and
+                      the frame's colours are converted into it.
   -j N                frame N photos at a time (default: one per processor core)
 
   --help              show this text

@@ -24,6 +24,7 @@ struct CliOptions {
     Color background{255, 255, 255};
     std::string output;          // empty: beside each photo
     bool flatten = true;
+    bool strip = false;          // leave the photo's EXIF, XMP and IPTC out of the outputs
     int jobs = 0;                // 0: one per core
     std::string contactSheet;    // --contact-sheet OUT
 };

@@ -69,11 +69,14 @@ FramingResult framePhoto(Image&& photo, const FramingRequest& request, const Fra
 {
     if (photo.isEmpty())
         throw Error("There is no photo to frame (the picture is empty)");
-    const std::optional<SoftShadowParams> shadow = dropShadowParams(request.shadow);
+    DropShadow drop = request.shadow;
+    drop.color = inPhotoSpace(drop.color, request.frameColours);
+    const std::optional<SoftShadowParams> shadow = dropShadowParams(drop);
 
     TFrameForm form;
     form.setProgressCallback(progress);
     form.setPieceCache(request.pieces);
+    form.setPieceColours(request.frameColours);
 
     FramingResult result;
     if (!shadow) {

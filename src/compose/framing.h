@@ -3,6 +3,7 @@
 // shadow choice to the framed picture, plus the picture before the shadow (the one undo step).
 #include "compose/mitrebox.h"
 #include "compose/piece_cache.h"
+#include "imaging/colour_transform.h"
 #include "imaging/image.h"
 #include "imaging/soft_shadow.h"
 
@@ -27,7 +28,21 @@ struct FramingRequest {
     bool keepBeforeShadow = true;
     // Pieces shared between the framings of a batch; null: each framing reads its own.
     FramePieceCache* pieces = nullptr;
+    // sRGB into the photo's colour space, for the pieces and the shadow colour; null for an
+    // sRGB photo (see framingColours()).
+    ColourTransformPtr frameColours;
 };
+
+// The conversion of the frame's colours for a photo with this embedded profile (null: none).
+inline ColourTransformPtr framingColours(std::span<const uint8_t> icc)
+{
+    return ColourTransform::forProfile(icc, ColourTransform::Direction::FromSrgb);
+}
+// A colour of the frame (background, shadow) as it goes onto the photo.
+inline Color inPhotoSpace(Color colour, const ColourTransformPtr& colours)
+{
+    return colours ? colours->apply(colour) : colour;
+}
 
 struct FramingResult {
     Image image;

@@ -95,9 +95,11 @@ Image TFrameForm::loadFramePiece(const QString& piecePath, double scale)
             piece = resampleLanczos3(piece, size.width, size.height);
         return piece;
     };
-    if (!m_pieceCache)
-        return load();
-    return *m_pieceCache->piece(piecePath, scale, load);
+    Image piece = m_pieceCache ? *m_pieceCache->piece(piecePath, scale, load) : load();
+    // After the cache: photos of one batch may live in different colour spaces.
+    if (m_pieceColours)
+        m_pieceColours->apply(piece);
+    return piece;
 }
 
 PreparedFrame TFrameForm::prepareFrame(const QString& framePath, double scale, int PW, int PH)

@@ -11,6 +11,7 @@
 // or its shadow can change a pixel, is computed; the rest of the photo is left untouched.
 #include "framelib/inset_offsets.h"
 #include "imaging/band_ops.h"
+#include "imaging/colour_transform.h"
 #include "imaging/image.h"
 
 #include <QString>
@@ -76,6 +77,8 @@ public:
     void setProgressCallback(FrameProgressFn fn) { m_progress = std::move(fn); }
     // Takes the scaled pieces from (and leaves them in) a cache shared with other framings.
     void setPieceCache(FramePieceCache* cache) { m_pieceCache = cache; }
+    // Converts the sRGB pieces into the photo's colour space as they load (null: as they are).
+    void setPieceColours(ColourTransformPtr colours) { m_pieceColours = std::move(colours); }
 
     // Frames the photo, the picture placed inside a border of `margins` (the drop shadow's
     // canvas). Throws mw::FileError for a missing piece, mw::Error for a piece that does not
@@ -95,6 +98,7 @@ private:
 
     FrameProgressFn m_progress;
     FramePieceCache* m_pieceCache = nullptr;
+    ColourTransformPtr m_pieceColours;
     int m_progressPosition = 0;
     int m_progressMaximum = 8;
 };

@@ -183,7 +183,13 @@ struct StreamedFramer::Cache {
     };
     static constexpr size_t kSizes = 4;
     std::mutex mutex;
-    std::vector<std::pair<std::pair<int, int>, std::shared_ptr<Entry>>> entries;  // newest last
+    // Keyed by the photo's size and colour profile (the frame is converted into its space).
+    struct Key {
+        int width = 0, height = 0;
+        std::vector<uint8_t> icc;
+        bool operator==(const Key&) const = default;
+    };
+    std::vector<std::pair<Key, std::shared_ptr<Entry>>> entries;  // newest last
 };
 
 StreamedFramer::StreamedFramer(FramingRequest request, Color background, int quality)
@@ -194,13 +200,14 @@ StreamedFramer::StreamedFramer(FramingRequest request, Color background, int qua
 
 StreamedFramer::~StreamedFramer() = default;
 
-std::shared_ptr<const StreamedFramer::Prepared> StreamedFramer::preparedFor(int PW, int PH)
+std::shared_ptr<const StreamedFramer::Prepared> StreamedFramer::preparedFor(int PW, int PH,
+                                                                          const std::vector<uint8_t>& icc)
 {
     std::shared_ptr<Cache::Entry> entry;
     {
         std::lock_guard lock(m_cache->mutex);
         auto& entries = m_cache->entries;
-        const auto key = std::make_pair(PW, PH);
+        const Cache::Key key{PW, PH, icc};
         const auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == key; });
         if (it != entries.end()) {
             entry = it->second;
@@ -214,15 +221,20 @@ std::shared_ptr<const StreamedFramer::Prepared> StreamedFramer::preparedFor(int 
     // Made once, by whichever photo of this size comes first; a failure is thrown to that
     // photo and the next one tries again.
     std::call_once(entry->made, [&] {
+        const ColourTransformPtr colours = framingColours(icc);
         TFrameForm form;
+        form.setPieceColours(colours);
         const PreparedFrame frame = form.prepareFrame(m_request.framePath, m_request.scale, PW, PH);
-        entry->prepared = std::make_shared<const Prepared>(frame, PW, PH, dropShadowParams(m_request.shadow),
-                                                           m_background);
+        DropShadow shadow = m_request.shadow;
+        shadow.color = inPhotoSpace(shadow.color, colours);
+        entry->prepared = std::make_shared<const Prepared>(frame, PW, PH, dropShadowParams(shadow),
+                                                           inPhotoSpace(m_background, colours));
     });
     return entry->prepared;
 }
 
-StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::string& outputPath)
+StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::string& outputPath,
+                                      const PhotoMetadata& metadata)
 {
     StreamedFraming result;
     FileDescriptor photo{::open(photoPath.c_str(), O_RDONLY | O_CLOEXEC)};
@@ -239,7 +251,7 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
     const int PW = swap ? reader.height() : reader.width();
     const int PH = swap ? reader.width() : reader.height();
 
-    const std::shared_ptr<const Prepared> prepared = preparedFor(PW, PH);
+    const std::shared_ptr<const Prepared> prepared = preparedFor(PW, PH, metadata.icc);
     const FrameComposer& composer = prepared->composer;
     const FramedSurround& surround = prepared->surround;
     const PixelRect photoRect = composer.photoRect();
@@ -259,6 +271,14 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
         result.outcome = StreamedFraming::Outcome::EncodeFailed;
         result.status = st;
         return result;
+    }
+    for (const JpegMarker& marker : jpegMetadataMarkers(metadata, W, H)) {
+        if (Status st = writer.writeMarker(marker.code, marker.data); !st) {
+            output.throwIfFailed();
+            result.outcome = StreamedFraming::Outcome::EncodeFailed;
+            result.status = st;
+            return result;
+        }
     }
 
     const size_t stride = size_t(W) * 4;

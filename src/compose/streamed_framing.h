@@ -8,10 +8,12 @@
 // as the reader does; a CMYK photo, or one that does not open as JPEG, is declined untouched,
 // and the caller frames the whole picture (and words any complaint about it).
 #include "compose/framing.h"
+#include "imaging/photo_metadata.h"
 #include "imaging/status.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace mw {
 
@@ -40,11 +42,14 @@ public:
     // Frames the JPEG file `photoPath` into the JPEG file `outputPath`, which is replaced only
     // when everything succeeded. Throws as framePhoto does (a missing or broken frame piece, a
     // photo too small for the frame) and FileError when the output cannot be created or written.
-    StreamedFraming frame(const std::string& photoPath, const std::string& outputPath);
+    // The output carries `metadata` (the photo's, made true of the framed picture); with a
+    // colour profile in it, the frame is converted into the photo's colour space.
+    StreamedFraming frame(const std::string& photoPath, const std::string& outputPath,
+                          const PhotoMetadata& metadata = {});
 
 private:
     struct Prepared;
-    std::shared_ptr<const Prepared> preparedFor(int photoWidth, int photoHeight);
+    std::shared_ptr<const Prepared> preparedFor(int photoWidth, int photoHeight, const std::vector<uint8_t>& icc);
 
     struct Cache;
     FramingRequest m_request;

@@ -2,6 +2,7 @@
 
 #include "imaging/atomic_file.h"
 #include "imaging/codecs/codec.h"
+#include "imaging/content_type.h"
 #include "imaging/orientation.h"
 
 #include <algorithm>
@@ -27,7 +28,11 @@ struct Format {
 };
 
 Status writePng(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w) { return codecs::encodePng(i, o, w.pngCompression); }
-Status writeJpeg(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w) { return codecs::encodeJpeg(i, o, w.jpegQuality); }
+std::vector<JpegMarker> markersFor(const Image& image, const WriteOptions& w)
+{
+    return w.metadata ? jpegMetadataMarkers(*w.metadata, image.width(), image.height()) : std::vector<JpegMarker>{};
+}
+Status writeJpeg(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w) { return codecs::encodeJpeg(i, o, w.jpegQuality, markersFor(i, w)); }
 Status writeJp2(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodeJp2(i, o, false); }
 Status writeJ2k(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodeJp2(i, o, true); }
 Status writeTiff(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodeTiff(i, o); }
@@ -67,6 +72,8 @@ const Format kFormats[] = {
     {"wbmp", codecs::decodeWbmp, nullptr},
     {"ico cur", codecs::decodeIco, nullptr},
     {"webp", codecs::decodeWebp, nullptr},
+    {"heic heif hif avif", codecs::decodeHeif, nullptr},
+    {"jxl", codecs::decodeJxl, nullptr},
 };
 
 std::string lower(std::string s)
@@ -122,6 +129,23 @@ bool canWrite(const std::string& extension)
     return f && f->encode;
 }
 
+namespace {
+
+Status runDecoder(DecodeFn decode, std::span<const uint8_t> data, Image& decoded, codecs::DecodeExtras& extras)
+{
+    // A decoder reports its own failures; this only keeps an allocation failure or a refused
+    // size that slipped past it from escaping as an exception.
+    try {
+        return decode(data, decoded, extras);
+    } catch (const std::bad_alloc&) {
+        return Status::fail("not enough memory for the image");
+    } catch (const std::exception& e) {
+        return Status::fail(e.what());
+    }
+}
+
+} // namespace
+
 Status decodeImage(std::span<const uint8_t> data, const std::string& extension, Image& out,
                    const ReadOptions& options)
 {
@@ -135,15 +159,21 @@ Status decodeImage(std::span<const uint8_t> data, const std::string& extension, 
     extras.reserveMargin = std::clamp(options.reserveMargin, 0, 4096);
     extras.minWidth = std::max(options.decodeAtLeastWidth, 0);
     extras.minHeight = std::max(options.decodeAtLeastHeight, 0);
-    Status st = Status::ok();
-    // A decoder reports its own failures; this only keeps an allocation failure or a refused
-    // size that slipped past it from escaping as an exception.
-    try {
-        st = f->decode(data, decoded, extras);
-    } catch (const std::bad_alloc&) {
-        st = Status::fail("not enough memory for the image");
-    } catch (const std::exception& e) {
-        st = Status::fail(e.what());
+    // Downloads often carry the wrong extension: data that starts like another readable
+    // format goes to that format's reader. When that reader fails too, the extension's reader
+    // has the last word, so data nothing recognises keeps the message its name leads to.
+    Status st = Status::fail("");
+    const Format* byContent = findFormat(contentExtension(data));
+    if (byContent && byContent->decode && byContent->decode != f->decode) {
+        st = runDecoder(byContent->decode, data, decoded, extras);
+        if (!st) {
+            decoded = Image();
+            extras.orientation = 1;
+            if (Status byName = runDecoder(f->decode, data, decoded, extras); byName)
+                st = byName;
+        }
+    } else {
+        st = runDecoder(f->decode, data, decoded, extras);
     }
     if (!st)
         return st;
@@ -165,7 +195,11 @@ Status encodeImage(const Image& image, const std::string& extension, std::vector
         return Status::fail("there is no image to write");
     out.clear();
     try {
-        return f->encode(image, out, options);
+        Status st = f->encode(image, out, options);
+        // JPEG takes the blocks as markers while it is written.
+        if (st && options.metadata && f->encode != writeJpeg && canEmbedMetadata(lower(extension)))
+            (void)embedPhotoMetadata(out, *options.metadata, image.width(), image.height());
+        return st;
     } catch (const std::bad_alloc&) {
         return Status::fail("not enough memory to encode the image");
     } catch (const std::exception& e) {
@@ -181,6 +215,15 @@ Status readImage(const std::string& path, Image& out, const ReadOptions& options
     return decodeImage(bytes, ext, out, options);
 }
 
+Status readImage(const std::string& path, Image& out, PhotoMetadata& metadata, const ReadOptions& options)
+{
+    std::vector<uint8_t> bytes = readFileBytes(path);
+    Status st = decodeImage(bytes, fileExtension(path), out, options);
+    if (st)
+        metadata = readPhotoMetadata(bytes);
+    return st;
+}
+
 Status writeImage(const std::string& path, const Image& image, const WriteOptions& options)
 {
     if (isJpegExtension(fileExtension(path)) && !image.isEmpty()) {
@@ -188,7 +231,7 @@ Status writeImage(const std::string& path, const Image& image, const WriteOption
         AtomicFileWriter file(path);
         Status st = Status::ok();
         try {
-            st = codecs::encodeJpeg(image, file, options.jpegQuality);
+            st = codecs::encodeJpeg(image, file, options.jpegQuality, markersFor(image, options));
         } catch (const std::bad_alloc&) {
             st = Status::fail("not enough memory to encode the image");
         }

@@ -1,5 +1,7 @@
 #pragma once
-// Reading and writing image files. The codec is chosen by the lower-cased extension.
+// Reading and writing image files. The codec is chosen by the lower-cased extension, except
+// that a file whose content starts like another readable format is read as that format (see
+// content_type.h); a file no reader recognises gets the message of its extension's reader.
 //
 //  * A file that cannot be opened / created throws mw::FileError (see status.h).
 //  * A file that opens but does not decode returns a failed Status with the reason; `out` is
@@ -9,6 +11,7 @@
 //  * Writers encode fully, write a temporary file beside the target and rename it over the
 //    target only when everything succeeded: a failed save never destroys an existing file.
 #include "imaging/image.h"
+#include "imaging/photo_metadata.h"
 #include "imaging/status.h"
 
 #include <cstdint>
@@ -33,6 +36,10 @@ struct ReadOptions {
 struct WriteOptions {
     int jpegQuality = 90;    // 1..100
     int pngCompression = 6;  // zlib level 0..9
+    // The photo's EXIF / XMP / IPTC, kept in JPEG, PNG and TIFF files (see photo_metadata.h);
+    // other formats have no place for them. Kept on a best-effort basis: blocks that cannot be
+    // written leave the picture saved without them.
+    const PhotoMetadata* metadata = nullptr;
 };
 
 // Lower-cased extension without the dot ("JPG" -> "jpg"); empty when the name has none.
@@ -44,6 +51,8 @@ bool canWrite(const std::string& extension);
 bool isJpegExtension(const std::string& extension);
 
 Status readImage(const std::string& path, Image& out, const ReadOptions& options = {});
+// The same, with the photo's metadata blocks (empty when the photo has none).
+Status readImage(const std::string& path, Image& out, PhotoMetadata& metadata, const ReadOptions& options = {});
 Status writeImage(const std::string& path, const Image& image, const WriteOptions& options = {});
 
 // In-memory variants (clipboard, previews, fuzzing). `extension` selects the codec.

@@ -65,6 +65,9 @@ public:
     // Baseline JPEG of width x height at `quality` (1..100), 4:2:0: into memory, or handed to
     // `sink` as it is made when one is given.
     Status start(int width, int height, int quality, ByteSink sink = {});
+    // A marker segment (APPn: code 0xE0..0xEF) after the header, before the first row; the
+    // payload is at most 65533 bytes.
+    Status writeMarker(int code, std::span<const uint8_t> payload);
     // The next `count` rows, four bytes a pixel: R, G, B and one byte that is ignored.
     Status writeRows(const uint8_t* const* rows, int count);
     // Once every row is written: the whole file (empty when it went to a sink).

@@ -257,6 +257,15 @@ QSize ImageView::sizeHint() const
     return QSize(320, 240);
 }
 
+void ImageView::setDisplayColours(ColourTransformPtr toScreen)
+{
+    if (toScreen == m_displayColours)
+        return;
+    m_displayColours = std::move(toScreen);
+    m_scaledCache = QPixmap();
+    update();
+}
+
 const QPixmap& ImageView::scaledPixmap() const
 {
     const QRect drawn = imageRectInWidget();
@@ -287,6 +296,13 @@ const QPixmap& ImageView::scaledPixmap() const
             }
             scaled = m_reduced.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
+    }
+    if (m_displayColours) {
+        // Only the few pixels on screen are converted, once per size.
+        scaled = scaled.convertToFormat(m_image->hasAlpha() ? QImage::Format_RGBA8888_Premultiplied
+                                                            : QImage::Format_RGBX8888);
+        for (int y = 0; y < scaled.height(); ++y)
+            m_displayColours->apply(scaled.scanLine(y), size_t(scaled.width()));
     }
     m_scaledCache = QPixmap::fromImage(std::move(scaled));
     m_scaledCache.setDevicePixelRatio(double(m_scaledCache.width()) / std::max(1, drawn.width()));

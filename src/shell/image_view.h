@@ -6,6 +6,7 @@
 // cached per size so repaints of a 24 MP photo stay cheap); it is never enlarged and is drawn
 // from the top-left corner. With MouseInteraction::Select the user draws a rectangle in image
 // pixels, resizes it by its handles and moves it by dragging inside; the outline is animated.
+#include "imaging/colour_transform.h"
 #include "imaging/image.h"
 #include "imaging/selection.h"
 
@@ -37,6 +38,9 @@ public:
     bool hasImage() const { return !image().isEmpty(); }
     // Drops the image (and the selection); the view shows only its background.
     void clearImage();
+
+    // The picture's colours to sRGB for the screen (null: shown as they are, sRGB).
+    void setDisplayColours(ColourTransformPtr toScreen);
 
     void setBackgroundColor(const QColor& color);
     QColor backgroundColor() const { return m_background; }
@@ -94,6 +98,7 @@ private:
 
     std::shared_ptr<const Image> m_image;  // never null
     QColor m_background = Qt::white;
+    ColourTransformPtr m_displayColours;
     MouseInteraction m_interaction = MouseInteraction::Select;
 
     // Selection in image pixels, inclusive (QRect's right()/bottom() are inclusive too).

@@ -682,7 +682,7 @@ void TMWMainForm::SaveAsMenuClick()
     SaveOutcome outcome;
     {
         WaitCursor wait;
-        outcome = saveResult(path, m_finalIev->image());
+        outcome = saveResult(path, m_finalIev->image(), m_document.photoMetadata());
     }
     if (!outcome.ok)
         showMessage(this, QMessageBox::Warning, outcome.message);
@@ -729,6 +729,7 @@ void TMWMainForm::LoadPhoto(const QString& path)
 void TMWMainForm::showShownImage()
 {
     m_iev->setImage(m_document.sharedShownImage());
+    m_iev->setDisplayColours(m_document.screenColours());
     m_iev->deselect();
     m_tryOn->setPhoto(m_document.sharedOriginalPhoto());  // a new photo or a crop
 }
@@ -792,14 +793,15 @@ void TMWMainForm::PrepareFinalImage()
     if (shown && !shown->isEmpty() && !shown->hasAlpha() && shown->bitsPerPixel() == 24)
         m_finalIev->setImage(shown);
     else
-        m_finalIev->setImage(prepareFinalImage(m_iev->image(), toColor(m_finalIev->backgroundColor())));
+        m_finalIev->setImage(prepareFinalImage(m_iev->image(), inPhotoSpace(toColor(m_finalIev->backgroundColor()),
+                                                                     m_document.frameColours())));
 }
 
 void TMWMainForm::CopyMenuClick()
 {
     emit commandStarted(QStringLiteral("CopyMenuClick"));
     PrepareFinalImage();
-    QGuiApplication::clipboard()->setMimeData(mimeDataForImage(m_finalIev->image()));
+    QGuiApplication::clipboard()->setMimeData(mimeDataForImage(m_finalIev->image(), m_document.photoMetadata()));
     m_finalIev->clearImage();
 }
 
@@ -889,6 +891,7 @@ void TMWMainForm::FrameThumbsDblClick()
     FramingRequest request;
     request.framePath = frameFilePath(m_browser->selectedFileName());
     request.scale = scaleForIndex(m_browser->scaleIndex());
+    request.frameColours = m_document.frameColours();
     request.shadow.position = m_optionsWindow->shadowPosition();
     request.shadow.depth = m_optionsWindow->shadowDepth();
     request.shadow.color = toColor(m_optionsWindow->shadowColor());

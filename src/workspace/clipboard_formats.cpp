@@ -115,7 +115,7 @@ std::optional<Image> imageFromMimeData(const QMimeData* data)
     return std::nullopt;
 }
 
-QMimeData* mimeDataForImage(const Image& image)
+QMimeData* mimeDataForImage(const Image& image, const PhotoMetadata& metadata)
 {
     auto* data = new QMimeData;
     if (image.isEmpty())
@@ -123,7 +123,9 @@ QMimeData* mimeDataForImage(const Image& image)
     data->setImageData(toQImage(image));
     data->setData(kRawImageMimeType, encodeRawImage(image));
     std::vector<uint8_t> png;
-    if (encodeImage(image, "png", png).isOk())
+    WriteOptions options;
+    options.metadata = &metadata;
+    if (encodeImage(image, "png", png, options).isOk())
         data->setData(kPngMimeType, QByteArray(reinterpret_cast<const char*>(png.data()), qsizetype(png.size())));
     return data;
 }

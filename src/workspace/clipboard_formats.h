@@ -5,6 +5,7 @@
 // useful between running copies of this program), PNG, and Qt's image data (a DIB on Windows).
 // Paste takes the first of those the data offers, in that order.
 #include "imaging/image.h"
+#include "imaging/photo_metadata.h"
 
 #include <QByteArray>
 #include <QMimeData>
@@ -33,7 +34,7 @@ bool mimeOffersImage(const QMimeData* data);
 std::optional<Image> imageFromMimeData(const QMimeData* data);
 
 // New mime data holding `image` in all three formats. The caller owns it (hand it to
-// QClipboard::setMimeData, which takes ownership).
-QMimeData* mimeDataForImage(const Image& image);
+// QClipboard::setMimeData, which takes ownership). The PNG carries the photo's `metadata`.
+QMimeData* mimeDataForImage(const Image& image, const PhotoMetadata& metadata = {});
 
 } // namespace mw

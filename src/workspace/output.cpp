@@ -17,7 +17,7 @@ Image prepareFinalImage(const Image& shown, Color background)
     return out;
 }
 
-SaveOutcome saveResult(const QString& path, const Image& image)
+SaveOutcome saveResult(const QString& path, const Image& image, const PhotoMetadata& metadata)
 {
     const std::string nativePath = QFile::encodeName(path).toStdString();
     const std::string extension = fileExtension(nativePath);
@@ -29,7 +29,9 @@ SaveOutcome saveResult(const QString& path, const Image& image)
     if (image.isEmpty())
         return {false, QStringLiteral("Cannot save \"%1\": there is no picture to save.").arg(path)};
     try {
-        const Status status = writeImage(nativePath, image);
+        WriteOptions options;
+        options.metadata = &metadata;
+        const Status status = writeImage(nativePath, image, options);
         if (!status)
             return {false, QStringLiteral("Cannot save \"%1\". %2").arg(path, QString::fromStdString(status.reason()))};
     } catch (const Error& e) {

@@ -1,6 +1,7 @@
 #pragma once
 // The output image (what FinalIEV holds) and writing it out.
 #include "imaging/image.h"
+#include "imaging/photo_metadata.h"
 
 #include <QString>
 
@@ -18,7 +19,8 @@ struct SaveOutcome {
 
 // Writes `image` to `path`, the writer chosen by the path's extension (any case). An
 // extension with no writer, an encoder failure or a file that cannot be created all give a
-// message instead of writing; an existing file at `path` is then left as it was.
-SaveOutcome saveResult(const QString& path, const Image& image);
+// message instead of writing; an existing file at `path` is then left as it was. The photo's
+// `metadata` go into formats that can hold them.
+SaveOutcome saveResult(const QString& path, const Image& image, const PhotoMetadata& metadata = {});
 
 } // namespace mw

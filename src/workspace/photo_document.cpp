@@ -35,7 +35,8 @@ LoadOutcome PhotoDocument::loadPhoto(const QString& path)
 
     // Read into a fresh image so a failure leaves the current photo and view as they are.
     Image photo;
-    const Status status = readImage(QFile::encodeName(path).toStdString(), photo);  // may throw FileError
+    PhotoMetadata metadata;
+    const Status status = readImage(QFile::encodeName(path).toStdString(), photo, metadata);  // may throw FileError
     if (!status || photo.isEmpty()) {
         const QString reason = status ? QStringLiteral("The file holds no picture.")
                                       : QString::fromStdString(status.reason());
@@ -43,6 +44,9 @@ LoadOutcome PhotoDocument::loadPhoto(const QString& path)
     }
 
     m_original = std::make_shared<const Image>(std::move(photo));
+    m_metadata = std::move(metadata);
+    m_frameColours = ColourTransform::forProfile(m_metadata.icc, ColourTransform::Direction::FromSrgb);
+    m_screenColours = ColourTransform::forProfile(m_metadata.icc, ColourTransform::Direction::ToSrgb);
     m_shown = m_original;
     m_frameApplied = false;
     // The step belongs to the framed picture of the previous photo; keeping it would let Undo
@@ -60,8 +64,12 @@ std::optional<LoadOutcome> PhotoDocument::revert(const QString& lastOpenedPath)
 
 void PhotoDocument::pastePhoto(Image picture)
 {
-    if (!picture.isEmpty())
+    if (!picture.isEmpty()) {
         m_original = std::make_shared<const Image>(std::move(picture));
+        m_metadata = {};
+        m_frameColours.reset();
+        m_screenColours.reset();
+    }
     m_shown = m_original;
     m_frameApplied = false;
     m_undoStep.reset();

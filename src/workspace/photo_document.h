@@ -2,7 +2,9 @@
 // The photo workspace: the unframed photo, what the main view shows, the single undo step of
 // the drop shadow and whether a framed result is shown. The main window's handlers call this
 // and copy shownImage() into the view afterwards; nothing here touches a widget.
+#include "imaging/colour_transform.h"
 #include "imaging/image.h"
+#include "imaging/photo_metadata.h"
 #include "imaging/selection.h"
 
 #include <QString>
@@ -78,6 +80,13 @@ public:
     // The unframed photo's pixels for work that outlives a command (the browser's previews);
     // a new photo or a crop gives another pointer.
     std::shared_ptr<const Image> sharedOriginalPhoto() const { return m_original; }
+    // The loaded photo's EXIF / XMP / IPTC, kept in what is saved or copied from it; empty for
+    // a pasted picture.
+    const PhotoMetadata& photoMetadata() const { return m_metadata; }
+    // The frame's sRGB colours into the photo's colour space; null for an sRGB photo.
+    const ColourTransformPtr& frameColours() const { return m_frameColours; }
+    // The photo's (and its framed picture's) colours to sRGB for the screen; null for sRGB.
+    const ColourTransformPtr& screenColours() const { return m_screenColours; }
     const Image& shownImage() const;
     // The shown picture's pixels for a view to show without a copy: an unframed photo shares
     // them with the original, Undo with its step.
@@ -93,6 +102,9 @@ private:
     std::shared_ptr<const Image> m_shown;
     std::shared_ptr<const Image> m_undoStep;
     bool m_frameApplied = false;
+    PhotoMetadata m_metadata;
+    ColourTransformPtr m_frameColours;
+    ColourTransformPtr m_screenColours;
 };
 
 } // namespace mw

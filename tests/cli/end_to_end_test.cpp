@@ -2,11 +2,16 @@
 #include "fixture.h"
 
 #include "imaging/image_io.h"
+#include "imaging/photo_metadata.h"
+#include "support/icc_fixtures.h"
 #include "support/jpeg_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <exiv2/exiv2.hpp>
+
 #include <cstdio>
+#include <map>
 #include <sys/wait.h>
 
 namespace {
@@ -262,6 +267,119 @@ TEST_F(CliRun, AFramingThreadOutOfMemoryFailsOnlyItsPhoto) {
     EXPECT_EQ(std::distance(mwtest::fs::directory_iterator(dir / "out"), mwtest::fs::directory_iterator{}), 1)
         << "only the small photo's result, no temporary file";
 #endif
+}
+
+// The camera data go into every output that holds them, the JPEG made row by row included,
+// upright and with the framed size; --strip leaves them out.
+TEST_F(CliRun, CameraDataAreKeptUnlessStripped) {
+    const path photo = dir / "camera.jpg";
+    mwtest::writeOrFail(photo, mw::Image(100, 80, false, mwtest::kPhotoRed));
+    {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(photo.string());
+        image->readMetadata();
+        image->exifData()["Exif.Image.Make"] = "Fotokam";
+        image->exifData()["Exif.Image.Orientation"] = uint16_t(6);
+        image->exifData()["Exif.GPSInfo.GPSLatitude"] = "48/1 51/1 24/1";
+        image->xmpData()["Xmp.dc.creator"] = "A. Photographer";
+        image->iptcData()["Iptc.Application2.Caption"] = "Harbour";
+        image->writeMetadata();
+    }
+    for (const char* out : {"out.jpg", "out.png", "out.tif"}) {
+        for (const bool strip : {false, true}) {
+            const path output = dir / out;
+            std::vector<std::string> extra = {photo.string(), "-o", output.string()};
+            if (strip) extra.push_back("--strip");
+            const ToolRun r = frame(extra);
+            ASSERT_EQ(r.status, 0) << out << ": " << r.output;
+            const mw::Image framed = load(output);
+            ASSERT_LT(framed.width(), framed.height()) << out << ": the photo was turned upright";
+            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(output.string());
+            image->readMetadata();
+            const Exiv2::ExifData& exif = image->exifData();
+            const auto make = exif.findKey(Exiv2::ExifKey("Exif.Image.Make"));
+            const auto caption = image->iptcData().findKey(Exiv2::IptcKey("Iptc.Application2.Caption"));
+            if (strip) {
+                EXPECT_EQ(make, exif.end()) << out;
+                EXPECT_TRUE(image->xmpData().empty()) << out;
+                EXPECT_EQ(caption, image->iptcData().end()) << out;
+                continue;
+            }
+            ASSERT_NE(make, exif.end()) << out;
+            EXPECT_EQ(make->toString(), "Fotokam");
+            EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"))->toString(), "1") << out;
+            EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude"))->toString(), "48/1 51/1 24/1") << out;
+            const auto width = exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension"));
+            ASSERT_NE(width, exif.end()) << out;
+            EXPECT_EQ(width->toLong(), framed.width()) << out;
+            EXPECT_NE(image->xmpData().findKey(Exiv2::XmpKey("Xmp.dc.creator")), image->xmpData().end()) << out;
+            ASSERT_NE(caption, image->iptcData().end()) << out;
+            EXPECT_EQ(caption->toString(), "Harbour") << out;
+        }
+    }
+}
+
+// A photo in a wide colour space keeps its pixels and its profile, and gets its frame converted
+// into that space: shown colour-managed, the frame looks as on an sRGB photo. An sRGB profile
+// changes nothing.
+TEST_F(CliRun, FrameColoursFollowThePhotosProfile) {
+    const mw::Image redPiece(10, 10, true, mw::Rgba{255, 0, 0, 255});
+    for (const char* k : {"01", "02", "03", "04", "06", "07", "08", "09"})
+        mwtest::writeOrFail(group / (std::string("box_") + k + ".png"), redPiece);
+    mw::Image pixels(100, 80);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 100; ++x)
+            pixels.setPixel(x, y, mw::Rgba{uint8_t(x * 2), uint8_t(y * 3), uint8_t(255 - x), 255});
+    const std::vector<uint8_t> p3 = mwtest::displayP3Profile();
+    std::map<std::string, mw::Image> framed;
+    for (const auto& [name, icc] : {std::pair{std::string("none"), std::vector<uint8_t>{}},
+                                    std::pair{std::string("srgb"), mwtest::srgbProfile()},
+                                    std::pair{std::string("p3"), p3}}) {
+        const path photo = dir / (name + ".png"), output = dir / (name + "_out.png");
+        mw::PhotoMetadata metadata;
+        metadata.icc = icc;
+        mw::WriteOptions options;
+        options.metadata = &metadata;
+        ASSERT_TRUE(mw::writeImage(photo.string(), pixels, options));
+        const ToolRun r = frame({photo.string(), "-o", output.string()});
+        ASSERT_EQ(r.status, 0) << name << ": " << r.output;
+        framed[name] = load(output);
+        EXPECT_EQ(mw::readPhotoMetadataFile(output.string()).icc, icc) << name;
+    }
+    EXPECT_TRUE(framed["srgb"] == framed["none"]) << "an sRGB photo frames exactly as one without a profile";
+
+    const mw::Image& wide = framed["p3"];
+    const mw::Image& plain = framed["none"];
+    ASSERT_EQ(wide.width(), plain.width());
+    // The photo goes the way it always went (the frame's insets resample it a little), its
+    // bytes never through a conversion.
+    int photoDiffs = 0, frameChecked = 0;
+    for (int y = 0; y < wide.height(); ++y) {
+        for (int x = 0; x < wide.width(); ++x) {
+            if (x >= 20 && x < 80 && y >= 20 && y < 60)
+                photoDiffs += wide.pixel(x, y) != plain.pixel(x, y);
+            if (x >= 7 && x < wide.width() - 7 && y >= 7 && y < wide.height() - 7)
+                continue;  // the outer band is the pieces alone
+            mw::Rgba shown = wide.pixel(x, y);
+            mwtest::profileToSrgb(p3, &shown.r, 1);
+            EXPECT_TRUE(near(shown, plain.pixel(x, y), 2)) << x << "," << y << ": " << int(shown.r) << ","
+                                                           << int(shown.g) << "," << int(shown.b);
+            ++frameChecked;
+        }
+    }
+    EXPECT_EQ(photoDiffs, 0) << "the photo's own pixels are never converted";
+    EXPECT_GT(frameChecked, 1000);
+    EXPECT_LT(wide.pixel(2, 2).r, 245) << "the red frame was converted into the wider space";
+
+    // The background under the drop shadow's border is converted as well.
+    const path shadowed = dir / "p3_shadow.png";
+    const ToolRun r = frame({(dir / "p3.png").string(), "-o", shadowed.string(), "--shadow", "lower-right",
+                             "--shadow-color", "#FF0000", "--background", "#3060C0"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const mw::Image withShadow = load(shadowed);
+    mw::Rgba corner = withShadow.pixel(withShadow.width() - 1, 0);  // beyond the shadow's reach
+    EXPECT_NE(corner, (mw::Rgba{0x30, 0x60, 0xC0, 255}));
+    mwtest::profileToSrgb(p3, &corner.r, 1);
+    EXPECT_TRUE(near(corner, mw::Rgba{0x30, 0x60, 0xC0, 255}, 2)) << int(corner.r) << "," << int(corner.g) << "," << int(corner.b);
 }
 
 TEST_F(CliRun, ListPrintsGroupAndFrameNames) {

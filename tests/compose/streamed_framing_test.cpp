@@ -6,6 +6,7 @@
 #include "imaging/canvas.h"
 #include "imaging/image_io.h"
 #include "imaging/status.h"
+#include "support/icc_fixtures.h"
 #include "support/jpeg_fixtures.h"
 #include "test_frames.h"
 
@@ -143,6 +144,56 @@ TEST_F(StreamedFramingTest, AFramerForABatchGivesEachPhotoItsOwnFrame)
         const std::string out = path("batch_out.jpg");
         ASSERT_EQ(framer.frame(photo, out).outcome, Outcome::Written);
         EXPECT_TRUE(mw::readFileBytes(out) == wholePicture(photo, req, {240, 230, 220}));
+    }
+}
+
+// Photos of one size in different colour spaces each get the frame converted into their own
+// space, with the bytes of the whole-picture path and their profile kept.
+TEST_F(StreamedFramingTest, EachPhotoGetsTheFrameInItsOwnColourSpace)
+{
+    const mw::FramingRequest req = request("inset", 1.0, 4, 5, {200, 0, 0});
+    const mw::Color background{250, 30, 30};
+    mw::StreamedFramer framer(req, background, 90);
+    const std::vector<uint8_t> profiles[] = {mwtest::displayP3Profile(), {}, mwtest::srgbProfile(),
+                                             mwtest::displayP3Profile()};
+    std::vector<uint8_t> firstWide;
+    unsigned seed = 70;
+    for (const std::vector<uint8_t>& icc : profiles) {
+        SCOPED_TRACE(::testing::Message() << "profile of " << icc.size() << " bytes");
+        mw::PhotoMetadata metadata;
+        metadata.icc = icc;
+        mw::WriteOptions o;
+        o.jpegQuality = 93;
+        o.metadata = &metadata;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(mw::encodeImage(mwtest::patternImage(320, 240, false, seed), "jpg", bytes, o));
+        const std::string photo = writePhoto("space.jpg", bytes);
+        const std::string out = path("space_out.jpg");
+        ASSERT_EQ(framer.frame(photo, out, metadata).outcome, Outcome::Written);
+        const std::vector<uint8_t> written = mw::readFileBytes(out);
+        EXPECT_EQ(mw::readPhotoMetadata(written).icc, icc);
+
+        mw::Image img;
+        ASSERT_TRUE(mw::readImage(photo, img));
+        mw::FramingRequest whole = req;
+        whole.frameColours = mw::framingColours(icc);
+        mw::FramingResult r = mw::framePhoto(std::move(img), whole);
+        mw::flattenInPlace(r.image, mw::inPhotoSpace(background, whole.frameColours));
+        mw::Image streamed;
+        ASSERT_TRUE(mw::decodeImage(written, "jpg", streamed));
+        std::vector<uint8_t> expected;
+        mw::WriteOptions plain;
+        plain.jpegQuality = 90;
+        ASSERT_TRUE(mw::encodeImage(r.image, "jpg", expected, plain));
+        mw::Image expectedPixels;
+        ASSERT_TRUE(mw::decodeImage(expected, "jpg", expectedPixels));
+        EXPECT_TRUE(streamed == expectedPixels);
+        if (icc.size() > 0 && whole.frameColours) {
+            if (firstWide.empty())
+                firstWide = written;
+            else
+                EXPECT_TRUE(firstWide == written) << "the frame made for the first wide photo is used again";
+        }
     }
 }
 

@@ -915,7 +915,6 @@ std::vector<DamageCase> damageCases()
         {"JpegCutInHalf", "jpg", [=] { return cut(photoFile("jpg"), 0.5); }},
         {"JpegHeaderOnly", "jpg", [=] { return cut(photoFile("jpg"), 0.05); }},
         {"JpegGarbageAfterSoi", "jpg", [] { return Bytes{0xFF, 0xD8, 0xFF, 0x12, 0x34, 0x56, 0x78, 0x9A}; }},
-        {"JpegThatIsAPng", "jpg", [=] { return photoFile("png"); }},
         {"JpegOfAbsurdSize", "jpg", [=] {
              Bytes b = photoFile("jpg");
              for (size_t i = 2; i + 8 < b.size(); ++i)

@@ -4,6 +4,7 @@
 // too. What a cut-off file must do is stated per format in the table below.
 #include "imaging/image.h"
 #include "imaging/image_io.h"
+#include "support/camera_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,20 @@ Bytes headerClaiming(const std::string& ext, int64_t w, int64_t h)
         f.le16(0).le16(ext == "ico" ? 1 : 2).le16(1);
         f.u8(0).u8(0).u8(0).u8(0).le16(1).le16(32).le32(40 + 16).le32(22);
         f.le32(40).le32(w32).le32(h32 * 2).le16(1).le16(32).zeros(24).zeros(16);
+    } else if (ext == "heic" || ext == "heif" || ext == "hif" || ext == "avif") {
+        // A file type box, then a meta box whose image spatial extents claim the size and
+        // whose picture is missing.
+        f.be32(20).str("ftyp").str(ext == "avif" ? "avif" : "heic").be32(0).str("mif1");
+        Writer ispe;
+        ispe.be32(20).str("ispe").be32(0).be32(w32).be32(h32);
+        Writer iprp;
+        iprp.be32(8 + 8 + uint32_t(ispe.b.size())).str("iprp").be32(8 + uint32_t(ispe.b.size())).str("ipco").append(ispe.b);
+        Writer hdlr;
+        hdlr.be32(33).str("hdlr").be32(0).be32(0).str("pict").zeros(12).u8(0);
+        f.be32(12 + uint32_t(hdlr.b.size() + iprp.b.size())).str("meta").be32(0).append(hdlr.b).append(iprp.b);
+    } else if (ext == "jxl") {
+        // The bare code stream's signature and a size header of the largest small form.
+        f.u8(0xFF).u8(0x0A).u8(w || h ? 0xFF : 0x00).u8(0xFF).u8(0xFF).u8(0xFF).zeros(8);
     }
     return f.b;
 }
@@ -176,6 +191,12 @@ Bytes validFile(const std::string& ext)
         f.le16(0).le16(ext == "ico" ? 1 : 2).le16(1);
         f.u8(13).u8(9).u8(0).u8(0).le16(1).le16(24).le32(uint32_t(d.b.size())).le32(22).append(d.b);
         return f.b;
+    }
+    if (ext == "heic" || ext == "heif" || ext == "hif" || ext == "avif" || ext == "jxl") {
+        Bytes rgb;
+        for (int i = 0; i < 13 * 9; ++i)
+            rgb.insert(rgb.end(), {uint8_t(i * 7), uint8_t(i * 3), uint8_t(255 - i)});
+        return ext == "jxl" ? mwtest::makeJxl(13, 9, rgb, {}) : mwtest::makeHeif(ext == "avif", 13, 9, rgb, {});
     }
     if (ext == "webp") {
         std::ifstream in(std::string(MW_TEST_DATA_DIR) + "/robustness/tiny.webp", std::ios::binary);
@@ -222,7 +243,8 @@ const Format kReadable[] = {
     {"pxm", CutOff::Refuse},       {"pnm", CutOff::Refuse},       {"pbm", CutOff::Refuse},
     {"pgm", CutOff::Refuse},       {"ppm", CutOff::Refuse},       {"pcx", CutOff::Refuse},
     {"dcx", CutOff::Refuse},       {"wbmp", CutOff::Refuse},      {"ico", CutOff::Refuse},
-    {"cur", CutOff::Refuse}};
+    {"cur", CutOff::Refuse},       {"heic", CutOff::Refuse},      {"heif", CutOff::Refuse},
+    {"hif", CutOff::Refuse},       {"avif", CutOff::Refuse},      {"jxl", CutOff::Refuse}};
 
 // The closing bytes a TrailerOnly format may lose: GIF's one-byte trailer, the 26-byte TGA
 // footer.
@@ -239,6 +261,7 @@ TEST_P(RobustnessTest, HostileInputFailsWithAReasonAndNeverCrashes)
         std::string what;
         Bytes bytes;
         bool mayDecode;  // only the trailer is gone: decodes to the whole file's picture
+        Image picture;   // what it must decode to when it may; empty: the whole file's picture
     };
     std::vector<Input> inputs;
 
@@ -267,11 +290,19 @@ TEST_P(RobustnessTest, HostileInputFailsWithAReasonAndNeverCrashes)
     inputs.push_back({"claims 0 x 0", headerClaiming(ext, 0, 0), false});
     inputs.push_back({"claims 100000 x 100000", headerClaiming(ext, 100000, 100000), false});
     inputs.push_back({"claims 65535 x 65535", headerClaiming(ext, 65535, 65535), false});
-    // A good file of another kind: BMP for everyone, PNM for the BMP reader.
+    // A good file of another kind: BMP for everyone, PNM for the BMP reader. Its signature
+    // sends it to its own reader (content_type_test checks the pixels).
     const bool bmpFamily = ext == "bmp" || ext == "dib" || ext == "rle";
     Bytes other;
     ASSERT_TRUE(encodeImage(sampleImage(), bmpFamily ? "ppm" : "bmp", other));
-    inputs.push_back({"a good file under the wrong extension", other, false});
+    Image otherPicture;
+    ASSERT_TRUE(decodeImage(other, bmpFamily ? "ppm" : "bmp", otherPicture));
+    inputs.push_back({"a good file with a signature under the wrong extension", other, true, otherPicture});
+    // One without a signature (TGA; PCX for the TGA reader) stays with the extension's reader.
+    const bool tgaFamily = std::string(" tga targa vda icb vst pix ").find(" " + ext + " ") != std::string::npos;
+    Bytes unsigned_;
+    ASSERT_TRUE(encodeImage(sampleImage(), tgaFamily ? "pcx" : "tga", unsigned_));
+    inputs.push_back({"a good file without a signature under the wrong extension", unsigned_, false});
 
     for (const Input& in : inputs) {
         Image img;
@@ -280,7 +311,8 @@ TEST_P(RobustnessTest, HostileInputFailsWithAReasonAndNeverCrashes)
         if (st) {
             EXPECT_TRUE(in.mayDecode) << ext << ", " << in.what << ": decoded to " << img.width() << " x "
                                       << img.height() << " instead of failing";
-            EXPECT_TRUE(img == whole) << ext << ", " << in.what << ": not the whole file's picture";
+            EXPECT_TRUE(img == (in.picture.isEmpty() ? whole : in.picture))
+                << ext << ", " << in.what << ": not the picture the file holds";
         } else {
             EXPECT_FALSE(st.reason().empty()) << ext << ", " << in.what;
             EXPECT_TRUE(img.isEmpty()) << ext << ", " << in.what;

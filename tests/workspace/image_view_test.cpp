@@ -3,6 +3,7 @@
 #include "workspace/photo_document.h"
 #include "workspace/selection_status.h"
 
+#include "support/icc_fixtures.h"
 #include "test_images.h"
 
 #include <QSignalSpy>
@@ -24,6 +25,8 @@ private slots:
     void alphaIsBlendedOverBackground();
     void largeImageShrinksToFit_data();
     void largeImageShrinksToFit();
+    void wideGamutPhotoIsShownInScreenColours_data();
+    void wideGamutPhotoIsShownInScreenColours();
 };
 
 namespace {
@@ -211,6 +214,37 @@ void ImageViewTest::largeImageShrinksToFit()
     view.resize(150, 150);
     QCOMPARE(view.imageRectInWidget(), QRect(0, 0, 150, 75));
     QCOMPARE(view.grab().toImage().pixelColor(100, 100), QColor(Qt::white));
+}
+
+// A Display P3 photo's pixels mean other colours than the same numbers in sRGB: the view
+// converts them for the screen, the photo itself stays as it is.
+void ImageViewTest::wideGamutPhotoIsShownInScreenColours_data()
+{
+    QTest::addColumn<QSize>("imageSize");  // shown whole, and shrunk to fit
+    QTest::newRow("whole") << QSize(40, 30);
+    QTest::newRow("shrunk") << QSize(800, 600);
+}
+
+void ImageViewTest::wideGamutPhotoIsShownInScreenColours()
+{
+    QFETCH(QSize, imageSize);
+    const std::vector<uint8_t> p3 = mwtest::displayP3Profile();
+    const ColourTransformPtr toP3 = ColourTransform::forProfile(p3, ColourTransform::Direction::FromSrgb);
+    const ColourTransformPtr toScreen = ColourTransform::forProfile(p3, ColourTransform::Direction::ToSrgb);
+    QVERIFY(toP3 && toScreen);
+    const Color red = toP3->apply(Color{255, 0, 0});
+    ImageView view;
+    view.resize(200, 150);
+    view.setImage(Image(imageSize.width(), imageSize.height(), false, Rgba{red.r, red.g, red.b, 255}));
+    view.show();
+    QImage shot = view.grab().toImage();
+    QCOMPARE(shot.pixelColor(5, 5), QColor(red.r, red.g, red.b));
+    view.setDisplayColours(toScreen);
+    shot = view.grab().toImage();
+    const QColor shown = shot.pixelColor(5, 5);
+    QVERIFY2(shown.red() >= 253 && shown.green() <= 2 && shown.blue() <= 2,
+             qPrintable(QStringLiteral("%1,%2,%3").arg(shown.red()).arg(shown.green()).arg(shown.blue())));
+    QCOMPARE(view.image().pixel(0, 0), (Rgba{red.r, red.g, red.b, 255}));
 }
 
 } // namespace mw

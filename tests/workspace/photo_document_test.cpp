@@ -1,13 +1,17 @@
+#include "workspace/clipboard_formats.h"
+#include "workspace/output.h"
 #include "workspace/photo_document.h"
 #include "workspace/selection_status.h"
 
 #include "imaging/image_io.h"
+#include "support/icc_fixtures.h"
 #include "test_images.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -211,6 +215,66 @@ TEST(PhotoDocumentPasteTest, FailedPasteKeepsPhotoButShowsItUnframed)
     EXPECT_EQ(doc.originalPhoto().pixel(2, 2).b, 3);
     EXPECT_EQ(doc.shownImage(), doc.originalPhoto());
     EXPECT_FALSE(doc.frameApplied());
+}
+
+// The camera's data travel from the opened photo into Save As and Copy's PNG; a pasted
+// picture has none of its own.
+TEST_F(PhotoDocumentTest, CameraDataReachSaveAsAndCopyButNotAPastedPicture)
+{
+    const QString photoPath = writePhoto(QStringLiteral("camera.jpg"), positionImage(30, 20, 9));
+    {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(photoPath).toStdString());
+        image->readMetadata();
+        image->exifData()["Exif.Image.Make"] = "Fotokam";
+        image->iptcData()["Iptc.Application2.Caption"] = "Harbour";
+        image->writeMetadata();
+    }
+    PhotoDocument doc;
+    ASSERT_TRUE(doc.loadPhoto(photoPath).loaded());
+    const Image framed = positionImage(50, 40, 2);
+    const auto makeOf = [](const uint8_t* data, size_t size) {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(data, long(size));
+        image->readMetadata();
+        const auto make = image->exifData().findKey(Exiv2::ExifKey("Exif.Image.Make"));
+        return make == image->exifData().end() ? std::string() : make->toString();
+    };
+
+    const QString saved = m_dir.filePath(QStringLiteral("framed.png"));
+    ASSERT_TRUE(saveResult(saved, framed, doc.photoMetadata()).ok);
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray savedBytes = file.readAll();
+    EXPECT_EQ(makeOf(reinterpret_cast<const uint8_t*>(savedBytes.constData()), size_t(savedBytes.size())), "Fotokam");
+
+    std::unique_ptr<QMimeData> copied(mimeDataForImage(framed, doc.photoMetadata()));
+    const QByteArray png = copied->data(kPngMimeType);
+    EXPECT_EQ(makeOf(reinterpret_cast<const uint8_t*>(png.constData()), size_t(png.size())), "Fotokam");
+
+    doc.pastePhoto(positionImage(10, 10, 1));
+    EXPECT_TRUE(doc.photoMetadata().isEmpty());
+}
+
+// A wide-gamut photo brings the conversions of the frame's colours and of the screen; an sRGB
+// one and a pasted picture bring none.
+TEST_F(PhotoDocumentTest, ColourConversionsFollowThePhotosProfile)
+{
+    PhotoDocument doc;
+    for (const bool wide : {true, false}) {
+        PhotoMetadata metadata;
+        metadata.icc = wide ? mwtest::displayP3Profile() : mwtest::srgbProfile();
+        WriteOptions options;
+        options.metadata = &metadata;
+        const QString path = m_dir.filePath(wide ? QStringLiteral("p3.png") : QStringLiteral("srgb.png"));
+        ASSERT_TRUE(writeImage(QFile::encodeName(path).toStdString(), positionImage(20, 10, 1), options));
+        ASSERT_TRUE(doc.loadPhoto(path).loaded());
+        EXPECT_EQ(doc.frameColours() != nullptr, wide);
+        EXPECT_EQ(doc.screenColours() != nullptr, wide);
+        EXPECT_EQ(doc.photoMetadata().icc, metadata.icc);
+    }
+    ASSERT_TRUE(doc.loadPhoto(m_dir.filePath(QStringLiteral("p3.png"))).loaded());
+    doc.pastePhoto(positionImage(10, 10, 1));
+    EXPECT_EQ(doc.frameColours(), nullptr);
+    EXPECT_EQ(doc.screenColours(), nullptr);
 }
 
 TEST_F(PhotoDocumentTest, RevertDoesNothingWithoutAFile)

@@ -4,10 +4,12 @@
 // pixel buffer is allocated, and a failure comes back as Status::fail(reason). No longjmp
 // (libpng, libjpeg) ever crosses a C++ frame outside the codec's own file.
 #include "imaging/image.h"
+#include "imaging/photo_metadata.h"
 #include "imaging/status.h"
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace mw {
@@ -30,9 +32,12 @@ Status decodePng(Bytes in, Image& out, DecodeExtras& extras);
 Status encodePng(const Image& image, std::vector<uint8_t>& out, int compression);
 
 Status decodeJpeg(Bytes in, Image& out, DecodeExtras& extras);
-Status encodeJpeg(const Image& image, std::vector<uint8_t>& out, int quality);
+// `markers` (the photo's metadata) follow the header.
+Status encodeJpeg(const Image& image, std::vector<uint8_t>& out, int quality,
+                  std::span<const JpegMarker> markers = {});
 // Straight into the file as the rows are encoded, with no buffer the size of the file.
-Status encodeJpeg(const Image& image, AtomicFileWriter& file, int quality);
+Status encodeJpeg(const Image& image, AtomicFileWriter& file, int quality,
+                  std::span<const JpegMarker> markers = {});
 
 // JPEG 2000: .jp2 files and raw code streams (.j2k, .jpc, .j2c).
 Status decodeJp2(Bytes in, Image& out, DecodeExtras& extras);
@@ -45,6 +50,14 @@ Status decodeGif(Bytes in, Image& out, DecodeExtras& extras);
 Status encodeGif(const Image& image, std::vector<uint8_t>& out);
 
 Status decodeWebp(Bytes in, Image& out, DecodeExtras& extras);
+
+// HEIC / HEIF and AVIF (libheif), upright; the profile and the camera data come separately.
+Status decodeHeif(Bytes in, Image& out, DecodeExtras& extras);
+void readHeifMetadata(Bytes in, std::vector<uint8_t>& icc, std::vector<uint8_t>& exif, std::string& xmp);
+
+// JPEG XL (libjxl), upright; the profile and the camera data come separately.
+Status decodeJxl(Bytes in, Image& out, DecodeExtras& extras);
+void readJxlMetadata(Bytes in, std::vector<uint8_t>& icc, std::vector<uint8_t>& exif, std::string& xmp);
 
 Status decodeBmp(Bytes in, Image& out, DecodeExtras& extras);
 Status encodeBmp(const Image& image, std::vector<uint8_t>& out);

@@ -65,13 +65,17 @@ Status decodeJpeg(Bytes in, Image& out, DecodeExtras& extras)
 
 namespace {
 
-Status encodeJpegRows(const Image& image, int quality, JpegRowWriter::ByteSink sink, std::vector<uint8_t>& out)
+Status encodeJpegRows(const Image& image, int quality, JpegRowWriter::ByteSink sink, std::vector<uint8_t>& out,
+                      std::span<const JpegMarker> markers)
 {
     if (image.isEmpty())
         return Status::fail("JPEG: there is no image to write");
     JpegRowWriter writer;
     if (Status st = writer.start(image.width(), image.height(), quality, std::move(sink)); !st)
         return st;
+    for (const JpegMarker& marker : markers)
+        if (Status st = writer.writeMarker(marker.code, marker.data); !st)
+            return st;
     std::vector<const uint8_t*> rows(static_cast<size_t>(image.height()));
     for (int y = 0; y < image.height(); ++y)
         rows[size_t(y)] = image.row(y);
@@ -82,16 +86,16 @@ Status encodeJpegRows(const Image& image, int quality, JpegRowWriter::ByteSink s
 
 } // namespace
 
-Status encodeJpeg(const Image& image, std::vector<uint8_t>& out, int quality)
+Status encodeJpeg(const Image& image, std::vector<uint8_t>& out, int quality, std::span<const JpegMarker> markers)
 {
-    return encodeJpegRows(image, quality, {}, out);
+    return encodeJpegRows(image, quality, {}, out, markers);
 }
 
-Status encodeJpeg(const Image& image, AtomicFileWriter& file, int quality)
+Status encodeJpeg(const Image& image, AtomicFileWriter& file, int quality, std::span<const JpegMarker> markers)
 {
     std::vector<uint8_t> none;
     return encodeJpegRows(image, quality, [&file](const uint8_t* data, size_t size) { return file.write(data, size); },
-                          none);
+                          none, markers);
 }
 
 } // namespace mw::codecs

@@ -395,6 +395,7 @@ namespace {
 
 bool startWriting(JpegRowWriter::State* s, JDIMENSION width, JDIMENSION height, int quality);
 bool writeScanlines(JpegRowWriter::State* s, JSAMPROW* rows, JDIMENSION count);
+bool writeMarkerSegment(JpegRowWriter::State* s, int code, const uint8_t* data, unsigned size);
 bool finishWriting(JpegRowWriter::State* s);
 
 } // namespace
@@ -429,6 +430,21 @@ Status JpegRowWriter::start(int width, int height, int quality, ByteSink sink)
         return failure(m->err.message);
     }
     m->started = true;
+    return Status::ok();
+}
+
+Status JpegRowWriter::writeMarker(int code, std::span<const uint8_t> payload)
+{
+    if (!m->started || m->failed)
+        return failure(m->failed ? m->err.message : "the writer was not started");
+    if (m->cinfo.next_scanline != 0)
+        return failure("a marker must come before the rows");
+    if (code < 0xE0 || code > 0xEF || payload.size() > 65533)
+        return failure("the marker cannot be written");
+    if (!writeMarkerSegment(m.get(), code, payload.data(), unsigned(payload.size()))) {
+        m->failed = true;
+        return failure(m->err.message);
+    }
     return Status::ok();
 }
 
@@ -528,6 +544,14 @@ bool startWriting(JpegRowWriter::State* s, JDIMENSION width, JDIMENSION height, 
     jpeg_set_quality(&s->cinfo, quality, TRUE);
     s->cinfo.dct_method = JDCT_ISLOW;
     jpeg_start_compress(&s->cinfo, TRUE);
+    return true;
+}
+
+bool writeMarkerSegment(JpegRowWriter::State* s, int code, const uint8_t* data, unsigned size)
+{
+    if (setjmp(s->err.jump))
+        return false;
+    jpeg_write_marker(&s->cinfo, code, data, size);
     return true;
 }
 
