@@ -1,6 +1,7 @@
 #include "cli/batch.h"
 
 #include "cli/contact_sheet.h"
+#include "cli/json_report.h"
 
 #include "compose/framing.h"
 #include "compose/streamed_framing.h"
@@ -15,6 +16,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <fstream>
+#include <istream>
 #include <cctype>
 #include <filesystem>
 #include <mutex>
@@ -113,8 +117,14 @@ public:
         ++m_done;
         drawLine();
     }
+    // One line on stdout (the --report json lines), whole even with several workers.
+    void line(const std::string& text) {
+        std::lock_guard lock(m_mutex);
+        *m_env.out << text << "\n";
+    }
     void end() {
         std::lock_guard lock(m_mutex);
+        m_env.out->flush();
         if (m_lineShown) *m_env.err << "\n";
         m_env.err->flush();
     }
@@ -310,12 +320,35 @@ int run(const CliOptions& options, const Environment& env) {
     case Action::Frame: break;
     }
 
+    // The photos named on the command line, then those of --files-from, one name per line.
+    std::vector<std::string> photos = options.photos;
+    if (!options.filesFrom.empty()) {
+        std::ifstream file;
+        std::istream* list = env.in;
+        if (options.filesFrom != "-") {
+            file.open(options.filesFrom);
+            list = &file;
+        }
+        if (!list || !*list) {
+            err << "mountwell-frame: --files-from " << options.filesFrom << ": cannot read the list\n";
+            return 1;
+        }
+        for (std::string name; std::getline(*list, name);) {
+            if (!name.empty() && name.back() == '\r') name.pop_back();
+            if (!name.empty()) photos.push_back(std::move(name));
+        }
+        if (photos.empty()) {
+            err << "mountwell-frame: no photo given (the list " << options.filesFrom << " is empty)\n";
+            return 2;
+        }
+    }
+
     const FrameLookup frame = resolveFrame(options.frame, root, options.dpi);
     if (frame.framePath.empty()) {
         err << "mountwell-frame: " << frame.error << "\n";
         return 1;
     }
-    const OutputPlan plan = planOutputs(options.photos, options.output, options.flatten);
+    const OutputPlan plan = planOutputs(photos, options.output, options.flatten);
     if (!plan.fatal.empty()) {
         err << "mountwell-frame: " << plan.fatal << "\n";
         return 2;
@@ -329,7 +362,7 @@ int run(const CliOptions& options, const Environment& env) {
         }
     }
 
-    const int total = int(options.photos.size());
+    const int total = int(photos.size());
     const int cores = std::max(1, env.cores);
     const int jobs = std::clamp(options.jobs > 0 ? options.jobs : cores, 1, total);
     // Photos in parallel share the cores with the row-parallel kernels inside each framing.
@@ -358,27 +391,36 @@ int run(const CliOptions& options, const Environment& env) {
     auto worker = [&]() {
         const mw::WorkerBudget budget(kernelWorkers);
         for (int i = next++; i < total; i = next++) {
-            const std::string& photoPath = options.photos[i];
-            auto fail = [&](const std::string& why) {
+            const std::string& photoPath = photos[i];
+            const auto started = std::chrono::steady_clock::now();
+            std::string why = plan.refused[i];
+            if (why.empty()) {
+                try {
+                    why = frameOneFile(photoPath, plan.outputs[i], request, readOptions, options.flatten,
+                                       !options.strip, options.background, framer);
+                } catch (const std::bad_alloc&) {
+                    why = "not enough memory";
+                } catch (const std::exception& e) {
+                    why = e.what();
+                }
+            }
+            if (why.empty()) {
+                reporter.finished();
+            } else {
                 anyFailed = true;
                 reporter.failed(photoPath, why);
-            };
-            if (!plan.refused[i].empty()) {
-                fail(plan.refused[i]);
-                continue;
             }
-            try {
-                const std::string why = frameOneFile(photoPath, plan.outputs[i], request, readOptions,
-                                                     options.flatten, !options.strip, options.background, framer);
-                if (!why.empty()) {
-                    fail(why);
-                    continue;
-                }
-                reporter.finished();
-            } catch (const std::bad_alloc&) {
-                fail("not enough memory");
-            } catch (const std::exception& e) {
-                fail(e.what());
+            if (options.reportJson) {
+                PhotoReport report;
+                report.input = photoPath;
+                report.output = plan.outputs[i];
+                report.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                  started).count();
+                report.error = why;
+                std::error_code ec;
+                if (why.empty())
+                    report.size = fs::file_size(plan.outputs[i], ec);
+                reporter.line(reportLine(report));
             }
         }
     };

@@ -12,6 +12,7 @@ namespace mw::cli {
 
 struct Environment {
     std::string programFolder;  // ends with "/"
+    std::istream* in = nullptr;   // --files-from -
     std::ostream* out = nullptr;
     std::ostream* err = nullptr;
     bool progressLine = false;  // stderr is a terminal

@@ -90,9 +90,15 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
         } else if (name == "--frame" || name == "--library" || name == "--dpi" || name == "--scale" ||
                    name == "--shadow" || name == "--depth" || name == "--shadow-color" ||
                    name == "--background" || name == "-o" || name == "--output" || name == "-j" ||
-                   name == "--jobs") {
+                   name == "--jobs" || name == "--files-from" || name == "--report") {
             if (!takeValue()) return fail("option " + name + " needs a value");
-            if (name == "--frame") {
+            if (name == "--files-from") {
+                if (value.empty()) return fail("--files-from needs a file (- for standard input)");
+                o.filesFrom = value;
+            } else if (name == "--report") {
+                if (value != "json") return fail("--report must be json, not \"" + value + "\"");
+                o.reportJson = true;
+            } else if (name == "--frame") {
                 if (value.empty()) return fail("--frame needs a frame");
                 o.frame = value;
             } else if (name == "--library") {
@@ -143,7 +149,7 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
     if (o.action == Action::ContactSheet && o.photos.size() != 1)
         return fail("--contact-sheet takes exactly one photo");
     if (o.action == Action::Frame) {
-        if (o.photos.empty()) return fail("no photo given (see --help)");
+        if (o.photos.empty() && o.filesFrom.empty()) return fail("no photo given (see --help)");
         if (o.frame.empty()) return fail("no frame given: use --frame (see --list for the library)");
     }
     return ParseResult{std::move(o), {}};
@@ -199,6 +205,10 @@ Output:
                       the size of the framed picture. A colour profile is always kept, and
                       the frame's colours are converted into it.
   -j N                frame N photos at a time (default: one per processor core)
+  --files-from FILE   read more photos from FILE, one name per line (- for standard input),
+                      after those given as arguments
+  --report json       print one JSON line per photo on standard output: input, output,
+                      size (bytes written), ms (time taken) and error (null when written)
 
   --help              show this text
   --version           show the version

@@ -27,6 +27,8 @@ struct CliOptions {
     bool strip = false;          // leave the photo's EXIF, XMP and IPTC out of the outputs
     int jobs = 0;                // 0: one per core
     std::string contactSheet;    // --contact-sheet OUT
+    std::string filesFrom;       // --files-from FILE: more photos, one per line ("-": stdin)
+    bool reportJson = false;     // --report json: one JSON line per photo on stdout
 };
 
 struct ParseResult {

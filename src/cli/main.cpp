@@ -25,6 +25,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);  // for the program folder
     mw::cli::Environment env;
     env.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
+    env.in = &std::cin;
     env.out = &std::cout;
     env.err = &std::cerr;
     env.progressLine = isatty(STDERR_FILENO) != 0;

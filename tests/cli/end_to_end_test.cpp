@@ -1,6 +1,7 @@
 // Runs the built mountwell-frame on a tiny library and photos, one test per option family.
 #include "fixture.h"
 
+#include "cli/json_report.h"
 #include "imaging/image_io.h"
 #include "imaging/photo_metadata.h"
 #include "support/icc_fixtures.h"
@@ -10,7 +11,9 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <sys/wait.h>
 
@@ -29,11 +32,12 @@ std::string quote(const std::string& s) {
     return q + "'";
 }
 
-// `prefix` runs in the shell first (limits for the tool's process).
-ToolRun runTool(const std::vector<std::string>& args, const std::string& prefix = "") {
+// `prefix` runs in the shell first (limits for the tool's process); `input` is its stdin.
+ToolRun runTool(const std::vector<std::string>& args, const std::string& prefix = "",
+                const std::string& input = "/dev/null") {
     std::string cmd = prefix + "exec " + quote(MW_CLI_EXE);
     for (const auto& a : args) cmd += " " + quote(a);
-    cmd += " 2>&1 </dev/null";
+    cmd += " 2>&1 <" + quote(input);
     ToolRun r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -380,6 +384,49 @@ TEST_F(CliRun, FrameColoursFollowThePhotosProfile) {
     EXPECT_NE(corner, (mw::Rgba{0x30, 0x60, 0xC0, 255}));
     mwtest::profileToSrgb(p3, &corner.r, 1);
     EXPECT_TRUE(near(corner, mw::Rgba{0x30, 0x60, 0xC0, 255}, 2)) << int(corner.r) << "," << int(corner.g) << "," << int(corner.b);
+}
+
+// Names from standard input or a file, after those on the command line; one JSON line per
+// photo tells what became of it.
+TEST_F(CliRun, FilesFromAListWithAReportPerPhoto) {
+    const std::string a = photo("a.png").string(), b = photo("b.png", 60, 50).string();
+    const std::string missing = (dir / "gone.png").string();
+    const path list = dir / "list.txt";
+    {
+        std::ofstream out(list);
+        out << a << "\r\n" << missing << "\n\n" << b << "\n";
+    }
+    for (const bool fromStdin : {true, false}) {
+        const path outDir = dir / (fromStdin ? "stdin" : "file");
+        const ToolRun r = runTool({"--library", library(), "--frame", "Tiny/box", "--report", "json", "-o",
+                                   outDir.string(), "--files-from", fromStdin ? "-" : list.string()},
+                                  "", fromStdin ? list.string() : "/dev/null");
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_TRUE(mwtest::fs::exists(outDir / "a_framed.jpg"));
+        EXPECT_TRUE(mwtest::fs::exists(outDir / "b_framed.jpg"));
+        EXPECT_FALSE(mwtest::fs::exists(outDir / "gone_framed.jpg"));
+        const std::string written = "{\"input\":" + mw::cli::jsonString(a) +
+                                    ",\"output\":" + mw::cli::jsonString((outDir / "a_framed.jpg").string()) +
+                                    ",\"size\":" + std::to_string(mwtest::fs::file_size(outDir / "a_framed.jpg")) + ",\"ms\":";
+        EXPECT_NE(r.output.find(written), std::string::npos) << r.output;
+        const size_t failed = r.output.find("{\"input\":" + mw::cli::jsonString(missing));
+        ASSERT_NE(failed, std::string::npos) << r.output;
+        const std::string line = r.output.substr(failed, r.output.find('\n', failed) - failed);
+        EXPECT_NE(line.find("\"size\":0,"), std::string::npos) << line;
+        EXPECT_NE(line.find("\"error\":\"Cannot open file"), std::string::npos) << line;
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '{'), 3) << r.output;
+    }
+    // Without names anywhere it is a usage error, as without photos.
+    const path empty = dir / "empty.txt";
+    std::ofstream(empty).close();
+    EXPECT_EQ(runTool({"--library", library(), "--frame", "Tiny/box", "--files-from", empty.string()}).status, 2);
+    EXPECT_EQ(runTool({"--library", library(), "--frame", "Tiny/box", "--report", "xml", a}).status, 2);
+}
+
+TEST(JsonReport, StringsAreEscaped) {
+    EXPECT_EQ(mw::cli::jsonString("a\"b\\c\nd\x01é"), "\"a\\\"b\\\\c\\nd\\u0001é\"");
+    mw::cli::PhotoReport r{"in.png", "out.jpg", 12, 3, ""};
+    EXPECT_EQ(mw::cli::reportLine(r), R"({"input":"in.png","output":"out.jpg","size":12,"ms":3,"error":null})");
 }
 
 TEST_F(CliRun, ListPrintsGroupAndFrameNames) {

@@ -1,0 +1,35 @@
+#include "cli/json_report.h"
+
+#include <cstdio>
+
+namespace mw::cli {
+
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (const unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += char(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string reportLine(const PhotoReport& r) {
+    return "{\"input\":" + jsonString(r.input) + ",\"output\":" + jsonString(r.output) +
+           ",\"size\":" + std::to_string(r.size) + ",\"ms\":" + std::to_string(r.ms) +
+           ",\"error\":" + (r.error.empty() ? std::string("null") : jsonString(r.error)) + "}";
+}
+
+} // namespace mw::cli
