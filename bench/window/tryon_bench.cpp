@@ -22,6 +22,8 @@
 #include "shell/tryon_previews.h"
 
 #include <QAction>
+#include "bench_timing.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,23 +41,9 @@ using namespace mw;
 
 namespace {
 
-int reps()
-{
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue("REPS", &ok);
-    return ok && n > 0 ? n : 5;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double msSince(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
+using mwbench::median;
+using mwbench::msSince;
+using mwbench::reps;
 
 // The longest the user-interface thread was busy in one go (delivering previews to the grid)
 // while waitFor() ran, in ms: how long a click or a scroll could have waited.

@@ -26,6 +26,8 @@
 #include "shell/mw_main.h"
 #include "workspace/ui/options_form.h"
 
+#include "bench_timing.h"
+
 #include <QApplication>
 #include "shell/app.h"
 #include <QDir>
@@ -45,23 +47,9 @@ using namespace mw;
 
 namespace {
 
-int reps()
-{
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue("REPS", &ok);
-    return ok && n > 0 ? n : 5;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double msSince(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
+using mwbench::median;
+using mwbench::msSince;
+using mwbench::reps;
 
 void report(const char* what, double ms, const char* reference, double refMs)
 {
