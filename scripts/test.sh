@@ -25,7 +25,8 @@ MW_TEST_NO_VECTOR=1 ctest --test-dir build/release --output-on-failure -j "$jobs
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMW_BUILD_GUI=OFF -DMW_IMAGING_ONLY=OFF -DMW_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 cmake --build build/asan -j "$jobs"
-ctest --test-dir build/asan --output-on-failure -j "$jobs"
+# Leaks inside the system's codec libraries (not ours) are named in the suppressions file.
+LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan_suppressions.txt" ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
 # Qt's own libraries are not instrumented; our code and the Qt code inlined into it are.
 tsan_tests=(imaging_tests compose_tests cli_tests image_view_tests)
