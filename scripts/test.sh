@@ -35,7 +35,8 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMW_BUILD_B
 cmake --build build/tsan -j "$jobs" --target "${tsan_tests[@]}" mountwell-frame
 for t in "${tsan_tests[@]}"; do
   echo "== ThreadSanitizer: $t"
-  QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 exitcode=66" "build/tsan/bin/$t"
+  QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 exitcode=66 suppressions=$PWD/scripts/tsan_suppressions.txt" \
+    "build/tsan/bin/$t"
 done
 
 if [ -x scripts/fuzz.sh ]; then

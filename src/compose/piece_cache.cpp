@@ -1,14 +1,20 @@
 #include "compose/piece_cache.h"
 
-#include <QFileInfo>
+#include <QFile>
+
+#include <sys/stat.h>
 
 namespace mw {
 
 std::string FramePieceCache::keyOf(const QString& path, double scale) const
 {
-    const QFileInfo info(path);
-    return path.toStdString() + '\n' + std::to_string(scale) + '\n' + std::to_string(info.size()) + '\n' +
-           std::to_string(info.lastModified().toMSecsSinceEpoch());
+    // The file's size and modification time straight from stat(): no conversion to local time,
+    // whose time-zone set-up is not safe from several threads at once.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        st = {};
+    return path.toStdString() + '\n' + std::to_string(scale) + '\n' + std::to_string(st.st_size) + '\n' +
+           std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
 }
 
 std::shared_ptr<const Image> FramePieceCache::piece(const QString& path, double scale,
