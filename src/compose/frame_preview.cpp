@@ -145,10 +145,8 @@ Result<Image> framePreview(const PreviewPhoto& photo, const PreviewPieces& piece
     for (int k : kPieceNumbers)
         sizes[size_t(k)] = scaledPieceSize(pieces.stored[size_t(k)].width, pieces.stored[size_t(k)].height, scale);
     const int L = scaledInsetOffset(storedInsets.left, scale), T = scaledInsetOffset(storedInsets.top, scale);
-    if (int64_t(PW) - 2 * int64_t(L) <= 0 || int64_t(PH) - 2 * int64_t(T) <= 0)
-        return Status::fail("The photo (" + std::to_string(PW) + "x" + std::to_string(PH) +
-                    ") is too small for the frame's inset of " + std::to_string(L) + "x" + std::to_string(T) +
-                    " pixels at this scale");
+    if (Status why = checkPhotoLargerThanInsets(PW, PH, InsetOffsets{L, T}); !why)
+        return why;
     const Result<FrameLayout> laidOut = layoutFrame(PW, PH, sizes);
     if (!laidOut)
         return laidOut.status();

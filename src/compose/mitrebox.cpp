@@ -71,6 +71,16 @@ void TFrameForm::reportProgress(int position, int maximum)
         m_progress(position, maximum);
 }
 
+Status checkPhotoLargerThanInsets(int PW, int PH, InsetOffsets scaled)
+{
+    const int L = scaled.left, T = scaled.top;
+    if (int64_t(PW) - 2 * int64_t(L) > 0 && int64_t(PH) - 2 * int64_t(T) > 0)
+        return Status::ok();
+    return Status::fail("The photo (" + std::to_string(PW) + "x" + std::to_string(PH) +
+                        ") is too small for the frame's inset of " + std::to_string(L) + "x" + std::to_string(T) +
+                        " pixels at this scale");
+}
+
 Result<Image> readFramePiece(const QString& piecePath)
 {
     const std::string path = piecePath.toStdString();
@@ -124,11 +134,8 @@ Result<PreparedFrame> TFrameForm::prepareFrame(const QString& framePath, double 
     const InsetOffsets stored = readInsetOffsets(folderOf(framePath), frameName(framePath));
     PreparedFrame frame;
     frame.insets = InsetOffsets{scaledOffset(stored.left, scale), scaledOffset(stored.top, scale)};
-    const int L = frame.insets.left, T = frame.insets.top;
-    if (int64_t(PW) - 2 * int64_t(L) <= 0 || int64_t(PH) - 2 * int64_t(T) <= 0)
-        return Status::fail("The photo (" + std::to_string(PW) + "x" + std::to_string(PH) +
-                    ") is too small for the frame's inset of " + std::to_string(L) + "x" + std::to_string(T) +
-                    " pixels at this scale");
+    if (Status why = checkPhotoLargerThanInsets(PW, PH, frame.insets); !why)
+        return why;
 
     // Each piece file is read and scaled once, in the order the assembly uses them.
     for (int k : {1, 2, 4, 6, 8, 7, 9, 3}) {

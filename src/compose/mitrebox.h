@@ -50,6 +50,10 @@ Result<Image> readFramePiece(const QString& piecePath);
 // An inset offset at 100 % scaled with the pieces: round(offset * scale), halves to even.
 int scaledInsetOffset(int offset, double scale);
 
+// Ok when a photo of photoW x photoH is larger than twice the scaled insets, so something of
+// it is left to show.
+Status checkPhotoLargerThanInsets(int photoW, int photoH, InsetOffsets scaled);
+
 // Edge tile count over `span` with tiles `tile` wide: span div tile, plus one when the
 // remainder is above 0 (truncating division, so a negative span gives a count <= 0).
 int edgeTileCount(int span, int tile);
