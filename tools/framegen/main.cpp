@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
             save(argv[4], framegen::renderLandscape(w, h));
             return 0;
         }
-        if (argc != 2) return usage();
+        // An option it does not know is never taken for the folder to fill.
+        if (argc != 2 || argv[1][0] == '-') return usage();
         generateLibrary(argv[1]);
         return 0;
     } catch (const std::exception& e) {
