@@ -62,7 +62,7 @@ void BM_Lanczos3_6010x4010_to_6000x4000(benchmark::State& state)
 {
     const Image src = photo(kW + 10, kH + 10);
     for (auto _ : state) {
-        Image out = mw::resampleLanczos3(src, kW, kH);
+        Image out = mw::resampleLanczos3(src, kW, kH).value();
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
@@ -112,7 +112,8 @@ void BM_MergeFrameOverPhoto(benchmark::State& state)
         view.layer(0).image = ph;
         view.addLayer(mw::Layer{fr, 0, 0, kW, kH});
         state.ResumeTiming();
-        view.mergeLayers(0, 1);
+        if (!view.mergeLayers(0, 1))
+            state.SkipWithError("the merge was refused");
         benchmark::DoNotOptimize(view.layer(0).image.data());
     }
     state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);

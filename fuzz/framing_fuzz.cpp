@@ -75,7 +75,12 @@ Outcome whole(const std::string& photo, const mw::FramingRequest& request, mw::C
             o.error = st.reason();
             return o;
         }
-        mw::FramingResult r = mw::framePhoto(std::move(img), request);
+        mw::Result<mw::FramingResult> framed = mw::framePhoto(std::move(img), request);
+        if (!framed) {
+            o.error = framed.reason();
+            return o;
+        }
+        mw::FramingResult& r = *framed;
         mw::flattenInPlace(r.image, background);
         mw::WriteOptions wo;
         wo.jpegQuality = 90;
@@ -84,6 +89,8 @@ Outcome whole(const std::string& photo, const mw::FramingRequest& request, mw::C
             return o;
         }
         o.written = true;
+    } catch (const std::logic_error&) {
+        __builtin_trap();  // a broken precondition is a fault, never an answer to bad input
     } catch (const std::exception& e) {
         o.error = e.what();
     }
@@ -114,6 +121,8 @@ Outcome batch(const std::string& photo, const std::string& out, const mw::Framin
                 __builtin_trap();  // a failure leaves no output
             return o;
         }
+    } catch (const std::logic_error&) {
+        __builtin_trap();
     } catch (const std::exception& e) {
         o.error = e.what();
     }

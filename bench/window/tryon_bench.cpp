@@ -127,20 +127,20 @@ int tryOn(const QString& photo, int count)
             const QString framePath = program.path() + "/frames/300dpi/Many/f000_thumb.png";
             QElapsedTimer p;
             p.start();
-            const PreviewPhoto small = shrinkPhotoForPreviews(alone, 75, 47);
+            const PreviewPhoto small = shrinkPhotoForPreviews(alone, 75, 47).value();
             shrink.push_back(msSince(p));
             p.restart();
-            const PreviewPieces kept = loadPreviewPieces(framePath, 0.25);
+            const PreviewPieces kept = loadPreviewPieces(framePath, 0.25).value();
             pieces.push_back(msSince(p));
             p.restart();
-            framePreview(small, kept, 1.0, InsetOffsets{60, 60}, 75, 47);
+            (void)framePreview(small, kept, 1.0, InsetOffsets{60, 60}, 75, 47).value();
             one.push_back(msSince(p));
         }
         FramingRequest request;
         request.framePath = program.path() + "/frames/300dpi/Many/f000_thumb.png";
         QElapsedTimer f;
         f.start();
-        framePhoto(std::move(alone), request);
+        (void)framePhoto(std::move(alone), request).value();
         framing.push_back(msSince(f));
 
         TMWMainForm window;

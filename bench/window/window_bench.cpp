@@ -181,7 +181,7 @@ int photo(const QString& path, const QString& frameName)
         request.shadow = DropShadow{4, 5, Color{0, 0, 0}};
         QElapsedTimer c;
         c.start();
-        FramingResult result = framePhoto(window.originalPhoto(), request);
+        FramingResult result = framePhoto(window.originalPhoto(), request).value();
         core.push_back(msSince(c));
     }
     const Image& shown = window.mainView()->image();

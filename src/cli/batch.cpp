@@ -164,6 +164,8 @@ std::string frameOneFile(const std::string& photoPath, const std::string& output
             return "cannot read the photo: " + streamed.status.reason();
         case mw::StreamedFraming::Outcome::EncodeFailed:
             return "cannot write " + outputPath + ": " + streamed.status.reason();
+        case mw::StreamedFraming::Outcome::FrameFailed:
+            return streamed.status.reason();
         case mw::StreamedFraming::Outcome::Declined:
             break;
         }
@@ -175,7 +177,9 @@ std::string frameOneFile(const std::string& photoPath, const std::string& output
     const mw::ColourTransformPtr colours = mw::framingColours(metadata.icc);
     mw::FramingRequest photoRequest = request;
     photoRequest.frameColours = colours;
-    mw::FramingResult result = mw::framePhoto(std::move(photo), photoRequest);
+    mw::Result<mw::FramingResult> framed = mw::framePhoto(std::move(photo), photoRequest);
+    if (!framed) return framed.reason();
+    mw::FramingResult& result = *framed;
     if (flatten) mw::flattenInPlace(result.image, mw::inPhotoSpace(background, colours));
     mw::WriteOptions wo;
     wo.jpegQuality = kJpegQuality;

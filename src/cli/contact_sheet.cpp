@@ -125,7 +125,12 @@ int runContactSheet(const CliOptions& options, const Environment& env)
 
     const ContactSheetLayout layout(int(tiles.size()));
     const int box = ContactSheetLayout::kPicture;
-    const PreviewPhoto small = shrinkPhotoForPreviews(photo, box, box);
+    const Result<PreviewPhoto> shrunk = shrinkPhotoForPreviews(photo, box, box);
+    if (!shrunk) {
+        err << "mountwell-frame: " << photoPath << ": " << shrunk.reason() << "\n";
+        return 1;
+    }
+    const PreviewPhoto& small = *shrunk;
     photo.clear();
     const double pieceShare = previewPieceFactor(small.width, small.height, box, box);
 
@@ -140,21 +145,33 @@ int runContactSheet(const CliOptions& options, const Environment& env)
     for (size_t i = 0; i < tiles.size(); ++i) {
         const Tile& tile = tiles[i];
         const QRect pictureBox = layout.pictureBox(int(i));
+        // The tile's failure (a piece missing or unreadable, a photo too small for the
+        // insets) is shown in its place and the sheet goes on.
+        std::string failure;
         try {
-            const PreviewPieces pieces = loadPreviewPieces(tile.framePath, pieceShare);
+            const Result<PreviewPieces> pieces = loadPreviewPieces(tile.framePath, pieceShare);
             const InsetOffsets insets = readInsetOffsets(folderOf(tile.framePath), frameName(tile.framePath));
-            const QImage picture = toQImage(framePreview(small, pieces, options.scale, insets, box, box));
-            // Centred across, standing on the caption.
-            const QPoint at(pictureBox.left() + (box - picture.width()) / 2,
-                            pictureBox.bottom() + 1 - picture.height());
-            painter.drawImage(at, picture);
+            const Result<Image> framed =
+                pieces ? framePreview(small, *pieces, options.scale, insets, box, box) : Result<Image>(pieces.status());
+            if (framed) {
+                const QImage picture = toQImage(*framed);
+                // Centred across, standing on the caption.
+                const QPoint at(pictureBox.left() + (box - picture.width()) / 2,
+                                pictureBox.bottom() + 1 - picture.height());
+                painter.drawImage(at, picture);
+            } else {
+                failure = framed.reason();
+            }
         } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        if (!failure.empty()) {
             anyFailed = true;
-            err << "mountwell-frame: " << tile.caption.toStdString() << ": " << e.what() << "\n";
+            err << "mountwell-frame: " << tile.caption.toStdString() << ": " << failure << "\n";
             painter.fillRect(pictureBox, QColor(236, 236, 236));
             painter.setPen(QColor(160, 40, 40));
             painter.drawText(pictureBox.adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap,
-                             QString::fromStdString(e.what()));
+                             QString::fromStdString(failure));
         }
         painter.setPen(Qt::black);
         const QRect caption = layout.captionBox(int(i));

@@ -36,7 +36,7 @@ Image crop(const Image& img, PixelRect rect)
 
 } // namespace
 
-FrameLayout layoutFrame(int photoW, int photoH, const FramePieces& pieces)
+Result<FrameLayout> layoutFrame(int photoW, int photoH, const FramePieces& pieces)
 {
     FramePieceSizes sizes;
     for (int k : kPieceNumbers)
@@ -44,11 +44,11 @@ FrameLayout layoutFrame(int photoW, int photoH, const FramePieces& pieces)
     return layoutFrame(photoW, photoH, sizes);
 }
 
-FrameLayout layoutFrame(int photoW, int photoH, const FramePieceSizes& pieces)
+Result<FrameLayout> layoutFrame(int photoW, int photoH, const FramePieceSizes& pieces)
 {
     for (int k : kPieceNumbers)
         if (pieces[size_t(k)].width <= 0 || pieces[size_t(k)].height <= 0)
-            throw Error("Frame piece " + std::to_string(k) + " is empty");
+            return Status::fail("Frame piece " + std::to_string(k) + " is empty");
     FrameLayout l;
     FrameGeometry& g = l.geometry;
     auto W = [&](int k) { return pieces[size_t(k)].width; };
@@ -61,7 +61,7 @@ FrameLayout layoutFrame(int photoW, int photoH, const FramePieceSizes& pieces)
     const int64_t canvasW = int64_t(g.tilesX) * W(2) + 2 * int64_t(g.cornerWidth);
     const int64_t canvasH = int64_t(g.tilesY) * H(4) + 2 * int64_t(g.cornerHeight);
     if (const Status why = checkImageSize(canvasW, canvasH); !why)
-        throw Error("Cannot build the frame: " + why.reason());
+        return Status::fail("Cannot build the frame: " + why.reason());
     g.canvasWidth = int(canvasW);
     g.canvasHeight = int(canvasH);
     const int CW = g.cornerWidth, CH = g.cornerHeight;
@@ -90,7 +90,7 @@ FrameLayout layoutFrame(int photoW, int photoH, const FramePieceSizes& pieces)
         y1 = std::max<int64_t>(y1, int64_t(pl.y) + H(pl.piece));
     }
     if (const Status why = checkImageSize(x1 - x0, y1 - y0); !why)
-        throw Error("Cannot build the frame: " + why.reason());
+        return Status::fail("Cannot build the frame: " + why.reason());
     l.bounds = PixelRect{int(x0), int(y0), int(x1), int(y1)};
     g.frameX = l.bounds.x0;
     g.frameY = l.bounds.y0;
@@ -117,7 +117,7 @@ FrameLayout layoutFrame(int photoW, int photoH, const FramePieceSizes& pieces)
             l.opening = {};
             break;
         }
-    return l;
+    return Result<FrameLayout>(std::move(l));
 }
 
 Image paintFrame(const FrameLayout& layout, const FramePieces& pieces, PixelRect region)
@@ -219,12 +219,35 @@ void applySoftShadowAround(Image& image, const SoftShadowParams& params, PixelRe
     image.setHasAlpha(true);
 }
 
+Status FrameComposer::check(int photoW, int photoH, InsetOffsets insets, const FrameLayout& layout,
+                            const CanvasMargins& margins)
+{
+    const int64_t PW = photoW, PH = photoH;
+    const int64_t L = insets.left, T = insets.top;
+    const int64_t shrunkW = PW - 2 * L, shrunkH = PH - 2 * T;
+    if (shrunkW <= 0 || shrunkH <= 0 || !checkImageSize(shrunkW, shrunkH))
+        return Status::fail("The photo (" + std::to_string(PW) + "x" + std::to_string(PH) +
+                            ") is too small for the frame's inset of " + std::to_string(L) + "x" +
+                            std::to_string(T) + " pixels");
+    // The picture the constructor works out: the shrunk photo at (L, T), the frame at its own
+    // place, cut at the origin, inside the margins.
+    const int64_t pictureW = std::max(L + shrunkW, int64_t(layout.bounds.x0) + PW);
+    const int64_t pictureH = std::max(T + shrunkH, int64_t(layout.bounds.y0) + PH);
+    if (const Status why = checkImageSize(pictureW + margins.left + margins.right,
+                                          pictureH + margins.top + margins.bottom);
+        !why)
+        return Status::fail("Cannot frame the photo: " + why.reason());
+    return Status::ok();
+}
+
 FrameComposer::FrameComposer(int photoW, int photoH, InsetOffsets insets, const FrameLayout& layout,
                              const FramePieces& pieces, const CanvasMargins& margins,
                              const std::function<void(int percent)>& progress)
     : m_fitted(std::make_unique<BandedImage>()), m_insets(insets), m_margins(margins),
       m_frameOrigin{layout.bounds.x0, layout.bounds.y0}
 {
+    if (const Status why = check(photoW, photoH, insets, layout, margins); !why)
+        throw std::invalid_argument(why.reason());
     auto report = [&](int percent) {
         if (progress)
             progress(percent);
@@ -233,10 +256,6 @@ FrameComposer::FrameComposer(int photoW, int photoH, InsetOffsets insets, const 
     const int L = insets.left, T = insets.top;
     const int64_t shrunkW = int64_t(PW) - 2 * int64_t(L);
     const int64_t shrunkH = int64_t(PH) - 2 * int64_t(T);
-    if (shrunkW <= 0 || shrunkH <= 0 || !checkImageSize(shrunkW, shrunkH))
-        throw Error("The photo (" + std::to_string(PW) + "x" + std::to_string(PH) +
-                    ") is too small for the frame's inset of " + std::to_string(L) + "x" + std::to_string(T) +
-                    " pixels");
 
     // --- The frame, shaded inwards, known as bands around its untouched opening ----------
     const PixelRect fb = layout.bounds;
@@ -296,8 +315,6 @@ FrameComposer::FrameComposer(int photoW, int photoH, InsetOffsets insets, const 
     m_pictureH = std::max(m_photoRect.y1, m_frameRect.y1);
     const int64_t outW = int64_t(m_pictureW) + margins.left + margins.right;
     const int64_t outH = int64_t(m_pictureH) + margins.top + margins.bottom;
-    if (const Status why = checkImageSize(outW, outH); !why)
-        throw Error("Cannot frame the photo: " + why.reason());
     m_width = int(outW);
     m_height = int(outH);
     // Where the frame is its calm opening colour over the photo, the photo shows unchanged.
@@ -402,19 +419,25 @@ void FrameComposer::composeSpan(int y, int x0, int x1, uint8_t* out, const uint8
         store(row + size_t(x) * 4, generic(x));
 }
 
-Image composeFramedPhoto(Image photo, InsetOffsets insets, const FrameLayout& layout,
-                         const FramePieces& pieces, const CanvasMargins& margins,
-                         const std::function<void(int percent)>& progress, PixelRect* opaqueInterior)
+Result<Image> composeFramedPhoto(Image photo, InsetOffsets insets, const FrameLayout& layout,
+                                 const FramePieces& pieces, const CanvasMargins& margins,
+                                 const std::function<void(int percent)>& progress, PixelRect* opaqueInterior)
 {
     auto report = [&](int percent) {
         if (progress)
             progress(percent);
     };
+    if (Status why = FrameComposer::check(photo.width(), photo.height(), insets, layout, margins); !why)
+        return why;
     const FrameComposer composer(photo.width(), photo.height(), insets, layout, pieces, margins, progress);
 
     // --- The photo, shrunk by the insets ------------------------------------------------------
-    if (insets.left != 0 || insets.top != 0)
-        photo = resampleLanczos3(photo, composer.shrunkWidth(), composer.shrunkHeight());
+    if (insets.left != 0 || insets.top != 0) {
+        Result<Image> shrunk = resampleLanczos3(photo, composer.shrunkWidth(), composer.shrunkHeight());
+        if (!shrunk)
+            return shrunk.status();
+        photo = std::move(shrunk).value();
+    }
     report(70);
 
     const PixelRect interior = composer.interior();
@@ -465,7 +488,7 @@ Image composeFramedPhoto(Image photo, InsetOffsets insets, const FrameLayout& la
     if (opaqueInterior)
         *opaqueInterior = interiorOpaque ? interior.adjusted(margins.left, margins.top, margins.left, margins.top)
                                          : PixelRect{};
-    return out;
+    return Result<Image>(std::move(out));
 }
 
 } // namespace mw

@@ -44,9 +44,10 @@ struct PreparedFrame {
 using FramePieceSizes = std::array<PieceSize, 10>;
 
 // Tile counts, canvas size and every piece position for a photo of photoW x photoH pixels.
-FrameLayout layoutFrame(int photoW, int photoH, const FramePieces& pieces);
+// Fails for an empty piece or a frame too large.
+Result<FrameLayout> layoutFrame(int photoW, int photoH, const FramePieces& pieces);
 // The same from the pieces' sizes alone (previews lay out the full-size frame this way).
-FrameLayout layoutFrame(int photoW, int photoH, const FramePieceSizes& sizes);
+Result<FrameLayout> layoutFrame(int photoW, int photoH, const FramePieceSizes& sizes);
 
 // The assembled frame over `region` (canvas coordinates): the opening colour with alpha 0,
 // then every placement painted in order, each over what lies below.
@@ -68,8 +69,11 @@ struct BandedImage;
 // sees the photo a row at a time compose the same pixels.
 class FrameComposer {
 public:
-    // photoW x photoH: the photo before its insets shrink it. Throws mw::Error when the photo
-    // is not larger than twice the insets or the result would be too large.
+    // Fails when the photo is not larger than twice the insets or the result would be too large.
+    static Status check(int photoW, int photoH, InsetOffsets insets, const FrameLayout& layout,
+                        const CanvasMargins& margins);
+    // photoW x photoH: the photo before its insets shrink it. The sizes must pass check()
+    // (std::invalid_argument otherwise).
     FrameComposer(int photoW, int photoH, InsetOffsets insets, const FrameLayout& layout,
                   const FramePieces& pieces, const CanvasMargins& margins,
                   const std::function<void(int percent)>& progress = {});
@@ -118,11 +122,11 @@ private:
 // picture is returned inside the given margins. Pixel work is done only in the band where the
 // frame or its shadow reaches; the rest of the photo is copied. `opaqueInterior`, when given,
 // receives a rectangle (in the returned image's coordinates) whose pixels are all opaque, or
-// an empty one.
-Image composeFramedPhoto(Image photo, InsetOffsets insets, const FrameLayout& layout,
-                         const FramePieces& pieces, const CanvasMargins& margins,
-                         const std::function<void(int percent)>& progress = {},
-                         PixelRect* opaqueInterior = nullptr);
+// an empty one. Fails as FrameComposer::check() does.
+Result<Image> composeFramedPhoto(Image photo, InsetOffsets insets, const FrameLayout& layout,
+                                 const FramePieces& pieces, const CanvasMargins& margins,
+                                 const std::function<void(int percent)>& progress = {},
+                                 PixelRect* opaqueInterior = nullptr);
 
 // Applies the soft shadow (enlarge must be off) to the image, computing it only outside
 // `opaqueInterior`, whose pixels the shadow must not change: all opaque, or all transparent

@@ -30,13 +30,14 @@ int roundPx(double v)
     return int(std::lround(v));
 }
 
+// Preview sizes are small and never empty, so the resample cannot refuse them.
 Image resizedTo(const Image& img, int w, int h)
 {
     w = std::max(1, w);
     h = std::max(1, h);
     if (img.width() == w && img.height() == h)
         return img;
-    return resampleLanczos3(img, w, h);
+    return resampleLanczos3(img, w, h).value();
 }
 
 } // namespace
@@ -80,7 +81,7 @@ size_t PreviewPieces::byteCount() const
     return n;
 }
 
-PreviewPieces loadPreviewPieces(const QString& framePath, double minFactor)
+Result<PreviewPieces> loadPreviewPieces(const QString& framePath, double minFactor)
 {
     PreviewPieces out;
     int halvings = 0;
@@ -88,7 +89,10 @@ PreviewPieces loadPreviewPieces(const QString& framePath, double minFactor)
         ++halvings;
     out.factor = std::ldexp(1.0, -halvings);
     for (int k : kPieceNumbers) {
-        Image piece = readFramePiece(piecePath(framePath, k));
+        Result<Image> read = readFramePiece(piecePath(framePath, k));
+        if (!read)
+            return read.status();
+        Image piece = std::move(read).value();
         out.stored[size_t(k)] = PieceSize{piece.width(), piece.height()};
         const int w = std::max(1, piece.width() >> halvings), h = std::max(1, piece.height() >> halvings);
         if (w != piece.width() || h != piece.height())
@@ -96,7 +100,7 @@ PreviewPieces loadPreviewPieces(const QString& framePath, double minFactor)
         piece.setHasAlpha(true);
         out.pieces[size_t(k)] = std::move(piece);
     }
-    return out;
+    return Result<PreviewPieces>(std::move(out));
 }
 
 double previewPieceFactor(int photoW, int photoH, int boxW, int boxH)
@@ -107,10 +111,10 @@ double previewPieceFactor(int photoW, int photoH, int boxW, int boxH)
     return std::min(1.0, kSupersample * fit);
 }
 
-PreviewPhoto shrinkPhotoForPreviews(const Image& photo, int boxW, int boxH)
+Result<PreviewPhoto> shrinkPhotoForPreviews(const Image& photo, int boxW, int boxH)
 {
     if (photo.isEmpty())
-        throw Error("There is no photo to frame (the picture is empty)");
+        return Status::fail("There is no photo to frame (the picture is empty)");
     PreviewPhoto out;
     out.width = photo.width();
     out.height = photo.height();
@@ -118,20 +122,20 @@ PreviewPhoto shrinkPhotoForPreviews(const Image& photo, int boxW, int boxH)
     const int longSide = std::max(photo.width(), photo.height());
     if (longSide <= side) {
         out.image = photo;
-        return out;
+        return Result<PreviewPhoto>(std::move(out));
     }
     const double f = double(side) / longSide;
     out.image = shrinkByBoxes(photo, std::max(1, roundPx(photo.width() * f)), std::max(1, roundPx(photo.height() * f)));
-    return out;
+    return Result<PreviewPhoto>(std::move(out));
 }
 
-Image framePreview(const PreviewPhoto& photo, const PreviewPieces& pieces, double scale, InsetOffsets storedInsets,
+Result<Image> framePreview(const PreviewPhoto& photo, const PreviewPieces& pieces, double scale, InsetOffsets storedInsets,
                    int boxW, int boxH)
 {
     if (photo.image.isEmpty() || photo.width <= 0 || photo.height <= 0)
-        throw Error("There is no photo to frame (the picture is empty)");
+        return Status::fail("There is no photo to frame (the picture is empty)");
     if (!(scale > 0.0 && scale <= 16.0))
-        throw Error("Cannot scale the frame by " + std::to_string(scale));
+        return Status::fail("Cannot scale the frame by " + std::to_string(scale));
     boxW = std::max(1, boxW);
     boxH = std::max(1, boxH);
     const int PW = photo.width, PH = photo.height;
@@ -142,10 +146,13 @@ Image framePreview(const PreviewPhoto& photo, const PreviewPieces& pieces, doubl
         sizes[size_t(k)] = scaledPieceSize(pieces.stored[size_t(k)].width, pieces.stored[size_t(k)].height, scale);
     const int L = scaledInsetOffset(storedInsets.left, scale), T = scaledInsetOffset(storedInsets.top, scale);
     if (int64_t(PW) - 2 * int64_t(L) <= 0 || int64_t(PH) - 2 * int64_t(T) <= 0)
-        throw Error("The photo (" + std::to_string(PW) + "x" + std::to_string(PH) +
+        return Status::fail("The photo (" + std::to_string(PW) + "x" + std::to_string(PH) +
                     ") is too small for the frame's inset of " + std::to_string(L) + "x" + std::to_string(T) +
                     " pixels at this scale");
-    const FrameLayout layout = layoutFrame(PW, PH, sizes);
+    const Result<FrameLayout> laidOut = layoutFrame(PW, PH, sizes);
+    if (!laidOut)
+        return laidOut.status();
+    const FrameLayout& layout = *laidOut;
     const PixelRect fb = layout.bounds;
     // The merge with the photo starts at (0, 0) and reaches the farther right and bottom edge.
     const int pictureW = std::max(PW - L, fb.x0 + PW), pictureH = std::max(PH - T, fb.y0 + PH);
@@ -205,7 +212,7 @@ Image framePreview(const PreviewPhoto& photo, const PreviewPieces& pieces, doubl
     paintOver(picture, *shrunk, px0, py0);
     paintOver(picture, frame, roundPx(fb.x0 * ax), roundPx(fb.y0 * ay));
     picture.setHasAlpha(true);
-    return resizedTo(picture, pw, ph);
+    return Result<Image>(resizedTo(picture, pw, ph));
 }
 
 } // namespace mw

@@ -31,8 +31,8 @@ struct PreviewPieces {
 
 // Reads the eight pieces of the frame file (piecePath() names them) and shrinks them by halves
 // while `factor` stays at least `minFactor`. Throws mw::FileError for a missing piece and
-// mw::Error for one that does not decode, as a framing does.
-PreviewPieces loadPreviewPieces(const QString& framePath, double minFactor);
+// fails for one that does not decode, as a framing does.
+Result<PreviewPieces> loadPreviewPieces(const QString& framePath, double minFactor);
 
 // How much of the pieces' stored detail previews of a photo of photoW x photoH in a box of
 // boxW x boxH need at scale 100 % (at most 1).
@@ -54,15 +54,15 @@ private:
     std::shared_ptr<Sizes> m_sizes;
 };
 
-// A copy whose longer side is enough for previews in a box of boxW x boxH. Throws mw::Error
-// for an empty photo.
-PreviewPhoto shrinkPhotoForPreviews(const Image& photo, int boxW, int boxH);
+// A copy whose longer side is enough for previews in a box of boxW x boxH. Fails for an empty
+// photo.
+Result<PreviewPhoto> shrinkPhotoForPreviews(const Image& photo, int boxW, int boxH);
 
 // The photo framed with the frame at `scale` (the "Scale By:" factor) and the frame's inset
 // offsets as stored (at 100 %), fitted into boxW x boxH pixels keeping its proportions (a
 // picture smaller than the box keeps its size). Straight alpha, like the full framing.
-// Throws mw::Error where framePhoto() would (a photo too small for the insets).
-Image framePreview(const PreviewPhoto& photo, const PreviewPieces& pieces, double scale, InsetOffsets storedInsets,
+// Fails where framePhoto() would (a photo too small for the insets).
+Result<Image> framePreview(const PreviewPhoto& photo, const PreviewPieces& pieces, double scale, InsetOffsets storedInsets,
                    int boxW, int boxH);
 
 } // namespace mw

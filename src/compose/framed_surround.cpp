@@ -14,7 +14,7 @@ FramedSurround::FramedSurround(const FrameComposer& composer, const std::optiona
     : m_width(composer.width()), m_photo(composer.photoRect())
 {
     if (shadow && shadow->enlarge)
-        throw Error("The surround's shadow must not enlarge the canvas");
+        throw std::invalid_argument("The surround's shadow must not enlarge the canvas");
     const int W = composer.width(), H = composer.height();
     const PixelRect all{0, 0, W, H};
     const PixelRect p = m_photo;

@@ -47,10 +47,10 @@ CanvasMargins dropShadowMargins(const SoftShadowParams& shadow)
     return margins;
 }
 
-FramingResult framePhoto(const Image& photo, const FramingRequest& request, const FrameProgressFn& progress)
+Result<FramingResult> framePhoto(const Image& photo, const FramingRequest& request, const FrameProgressFn& progress)
 {
     if (photo.isEmpty())
-        throw Error("There is no photo to frame (the picture is empty)");
+        return Status::fail("There is no photo to frame (the picture is empty)");
     // A fresh image rather than a copy-construction: its buffer is set up for large pictures
     // (huge pages) before the pixels land in it, with room for the drop shadow's border so the
     // canvas grows in place instead of into a second photo-sized buffer.
@@ -65,10 +65,10 @@ FramingResult framePhoto(const Image& photo, const FramingRequest& request, cons
     return framePhoto(std::move(copy), request, progress);
 }
 
-FramingResult framePhoto(Image&& photo, const FramingRequest& request, const FrameProgressFn& progress)
+Result<FramingResult> framePhoto(Image&& photo, const FramingRequest& request, const FrameProgressFn& progress)
 {
     if (photo.isEmpty())
-        throw Error("There is no photo to frame (the picture is empty)");
+        return Status::fail("There is no photo to frame (the picture is empty)");
     DropShadow drop = request.shadow;
     drop.color = inPhotoSpace(drop.color, request.frameColours);
     const std::optional<SoftShadowParams> shadow = dropShadowParams(drop);
@@ -80,8 +80,11 @@ FramingResult framePhoto(Image&& photo, const FramingRequest& request, const Fra
 
     FramingResult result;
     if (!shadow) {
-        result.image = form.buildFramedImage(std::move(photo), request.framePath, request.scale).picture;
-        return result;
+        Result<FramedImage> built = form.buildFramedImage(std::move(photo), request.framePath, request.scale);
+        if (!built)
+            return built.status();
+        result.image = std::move(built->picture);
+        return Result<FramingResult>(std::move(result));
     }
 
     // The shadow enlarges the canvas by g, the picture moving g div 2 right and down, with a
@@ -90,8 +93,10 @@ FramingResult framePhoto(Image&& photo, const FramingRequest& request, const Fra
     // is not opaque, the band along its edges.
     const int g = softShadowGrowth(*shadow);
     const CanvasMargins margins = dropShadowMargins(*shadow);
-    FramedImage built = form.buildFramedImage(std::move(photo), request.framePath, request.scale, margins);
-    Image canvas = std::move(built.picture);
+    Result<FramedImage> built = form.buildFramedImage(std::move(photo), request.framePath, request.scale, margins);
+    if (!built)
+        return built.status();
+    Image canvas = std::move(built->picture);
 
     if (request.keepBeforeShadow) {
         Image before(canvas.width() - g, canvas.height() - g, true);
@@ -103,11 +108,11 @@ FramingResult framePhoto(Image&& photo, const FramingRequest& request, const Fra
 
     SoftShadowParams inPlace = *shadow;
     inPlace.enlarge = false;
-    applySoftShadowAround(canvas, inPlace, built.opaqueInterior);
+    applySoftShadowAround(canvas, inPlace, built->opaqueInterior);
     if (progress)
         progress(100, 100);
     result.image = std::move(canvas);
-    return result;
+    return Result<FramingResult>(std::move(result));
 }
 
 } // namespace mw

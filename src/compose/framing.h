@@ -57,11 +57,13 @@ std::optional<SoftShadowParams> dropShadowParams(const DropShadow& shadow);
 // and bottom), filled with the shadow colour at alpha 0.
 CanvasMargins dropShadowMargins(const SoftShadowParams& shadow);
 
-FramingResult framePhoto(const Image& photo, const FramingRequest& request,
-                         const FrameProgressFn& progress = {});
+// Throws mw::FileError for a missing frame piece; fails for an empty photo and as
+// TFrameForm::buildFramedImage() does.
+Result<FramingResult> framePhoto(const Image& photo, const FramingRequest& request,
+                                 const FrameProgressFn& progress = {});
 // Same, taking the photo over to save a copy of a large picture.
-FramingResult framePhoto(Image&& photo, const FramingRequest& request,
-                         const FrameProgressFn& progress = {});
+Result<FramingResult> framePhoto(Image&& photo, const FramingRequest& request,
+                                 const FrameProgressFn& progress = {});
 
 // Scale factor of the "Scale By:" item index: 0..3 -> 1.0, 0.75, 0.5, 0.25 (1.0 otherwise).
 double scaleForIndex(int itemIndex);

@@ -71,7 +71,7 @@ void TFrameForm::reportProgress(int position, int maximum)
         m_progress(position, maximum);
 }
 
-Image readFramePiece(const QString& piecePath)
+Result<Image> readFramePiece(const QString& piecePath)
 {
     const std::string path = piecePath.toStdString();
     Image piece;
@@ -79,34 +79,44 @@ Image readFramePiece(const QString& piecePath)
     options.autoOrient = false;
     const Status status = readImage(path, piece, options);  // a missing file throws FileError
     if (!status)
-        throw Error("Cannot read frame piece \"" + path + "\": " + status.reason());
+        return Status::fail("Cannot read frame piece \"" + path + "\": " + status.reason());
     if (piece.isEmpty())
-        throw Error("Cannot read frame piece \"" + path + "\": the image is 0 pixels wide or high");
-    return piece;
+        return Status::fail("Cannot read frame piece \"" + path + "\": the image is 0 pixels wide or high");
+    return Result<Image>(std::move(piece));
 }
 
-Image TFrameForm::loadFramePiece(const QString& piecePath, double scale)
+Result<Image> TFrameForm::loadFramePiece(const QString& piecePath, double scale)
 {
     reportProgress(m_progressPosition + 1, m_progressMaximum);
-    auto load = [&] {
-        Image piece = readFramePiece(piecePath);
-        const PieceSize size = scaledPieceSize(piece.width(), piece.height(), scale);
-        if (size.width != piece.width() || size.height != piece.height())
-            piece = resampleLanczos3(piece, size.width, size.height);
+    auto load = [&]() -> Result<Image> {
+        Result<Image> piece = readFramePiece(piecePath);
+        if (!piece)
+            return piece;
+        const PieceSize size = scaledPieceSize(piece->width(), piece->height(), scale);
+        if (size.width != piece->width() || size.height != piece->height())
+            return resampleLanczos3(*piece, size.width, size.height);
         return piece;
     };
-    Image piece = m_pieceCache ? *m_pieceCache->piece(piecePath, scale, load) : load();
+    Result<Image> piece = Status::fail("");
+    if (m_pieceCache) {
+        Result<std::shared_ptr<const Image>> shared = m_pieceCache->piece(piecePath, scale, load);
+        if (!shared)
+            return shared.status();
+        piece = Image(**shared);
+    } else {
+        piece = load();
+    }
     // After the cache: photos of one batch may live in different colour spaces.
-    if (m_pieceColours)
-        m_pieceColours->apply(piece);
+    if (piece && m_pieceColours)
+        m_pieceColours->apply(*piece);
     return piece;
 }
 
-PreparedFrame TFrameForm::prepareFrame(const QString& framePath, double scale, int PW, int PH)
+Result<PreparedFrame> TFrameForm::prepareFrame(const QString& framePath, double scale, int PW, int PH)
 {
     // The program offers 100, 75, 50 and 25 %; anything else must at least be a sane factor.
     if (!(scale > 0.0 && scale <= 16.0))
-        throw Error("Cannot scale the frame by " + std::to_string(scale));
+        return Status::fail("Cannot scale the frame by " + std::to_string(scale));
 
     reportProgress(0, 8);
 
@@ -116,33 +126,45 @@ PreparedFrame TFrameForm::prepareFrame(const QString& framePath, double scale, i
     frame.insets = InsetOffsets{scaledOffset(stored.left, scale), scaledOffset(stored.top, scale)};
     const int L = frame.insets.left, T = frame.insets.top;
     if (int64_t(PW) - 2 * int64_t(L) <= 0 || int64_t(PH) - 2 * int64_t(T) <= 0)
-        throw Error("The photo (" + std::to_string(PW) + "x" + std::to_string(PH) +
+        return Status::fail("The photo (" + std::to_string(PW) + "x" + std::to_string(PH) +
                     ") is too small for the frame's inset of " + std::to_string(L) + "x" + std::to_string(T) +
                     " pixels at this scale");
 
     // Each piece file is read and scaled once, in the order the assembly uses them.
-    for (int k : {1, 2, 4, 6, 8, 7, 9, 3})
-        frame.pieces[size_t(k)] = loadFramePiece(piecePath(framePath, k), scale);
+    for (int k : {1, 2, 4, 6, 8, 7, 9, 3}) {
+        Result<Image> piece = loadFramePiece(piecePath(framePath, k), scale);
+        if (!piece)
+            return piece.status();
+        frame.pieces[size_t(k)] = std::move(piece).value();
+    }
 
-    frame.layout = layoutFrame(PW, PH, frame.pieces);
+    Result<FrameLayout> layout = layoutFrame(PW, PH, frame.pieces);
+    if (!layout)
+        return layout.status();
+    frame.layout = std::move(layout).value();
     frame.layout.geometry.insets = frame.insets;
-    return frame;
+    return Result<PreparedFrame>(std::move(frame));
 }
 
-FramedImage TFrameForm::buildFramedImage(Image photo, const QString& framePath, double scale,
-                                         const CanvasMargins& margins)
+Result<FramedImage> TFrameForm::buildFramedImage(Image photo, const QString& framePath, double scale,
+                                                 const CanvasMargins& margins)
 {
     if (photo.isEmpty())
-        throw Error("There is no photo to frame (the picture is empty)");
-    const PreparedFrame frame = prepareFrame(framePath, scale, photo.width(), photo.height());
+        return Status::fail("There is no photo to frame (the picture is empty)");
+    const Result<PreparedFrame> frame = prepareFrame(framePath, scale, photo.width(), photo.height());
+    if (!frame)
+        return frame.status();
 
     reportProgress(0, 100);
     FramedImage result;
-    result.geometry = frame.layout.geometry;
-    result.picture = composeFramedPhoto(std::move(photo), frame.insets, frame.layout, frame.pieces, margins,
-                                        [this](int percent) { reportProgress(percent, 100); },
-                                        &result.opaqueInterior);
-    return result;
+    result.geometry = frame->layout.geometry;
+    Result<Image> picture = composeFramedPhoto(std::move(photo), frame->insets, frame->layout, frame->pieces,
+                                               margins, [this](int percent) { reportProgress(percent, 100); },
+                                               &result.opaqueInterior);
+    if (!picture)
+        return picture.status();
+    result.picture = std::move(picture).value();
+    return Result<FramedImage>(std::move(result));
 }
 
 } // namespace mw

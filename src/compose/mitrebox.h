@@ -43,9 +43,9 @@ struct FrameGeometry {
 struct PieceSize { int width = 0; int height = 0; };
 PieceSize scaledPieceSize(int w, int h, double scale);
 
-// One piece as stored. Throws mw::FileError for a missing file, mw::Error for one that does
-// not decode or is empty.
-Image readFramePiece(const QString& piecePath);
+// One piece as stored. Throws mw::FileError for a missing file; fails for one that does not
+// decode or is empty.
+Result<Image> readFramePiece(const QString& piecePath);
 
 // An inset offset at 100 % scaled with the pieces: round(offset * scale), halves to even.
 int scaledInsetOffset(int offset, double scale);
@@ -81,17 +81,18 @@ public:
     void setPieceColours(ColourTransformPtr colours) { m_pieceColours = std::move(colours); }
 
     // Frames the photo, the picture placed inside a border of `margins` (the drop shadow's
-    // canvas). Throws mw::FileError for a missing piece, mw::Error for a piece that does not
-    // decode or is empty, an empty photo, or a photo not larger than twice the scaled inset.
-    FramedImage buildFramedImage(Image photo, const QString& framePath, double scale,
-                                 const CanvasMargins& margins = {});
+    // canvas). Throws mw::FileError for a missing piece; fails for a piece that does not
+    // decode or is empty, an empty photo, a scale out of range, a photo not larger than twice
+    // the scaled inset, or a result too large.
+    Result<FramedImage> buildFramedImage(Image photo, const QString& framePath, double scale,
+                                         const CanvasMargins& margins = {});
 
     // The part of a build that needs only the photo's size: reads the insets, loads and scales
-    // the pieces, lays them out. Throws as buildFramedImage does.
-    PreparedFrame prepareFrame(const QString& framePath, double scale, int photoWidth, int photoHeight);
+    // the pieces, lays them out. Fails or throws as buildFramedImage does.
+    Result<PreparedFrame> prepareFrame(const QString& framePath, double scale, int photoWidth, int photoHeight);
 
-    // One piece file, scaled; advances the progress. Throws as buildFramedImage does.
-    Image loadFramePiece(const QString& piecePath, double scale);
+    // One piece file, scaled; advances the progress. Fails or throws as buildFramedImage does.
+    Result<Image> loadFramePiece(const QString& piecePath, double scale);
 
 private:
     void reportProgress(int position, int maximum);

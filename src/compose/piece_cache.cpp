@@ -17,8 +17,8 @@ std::string FramePieceCache::keyOf(const QString& path, double scale) const
            std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
 }
 
-std::shared_ptr<const Image> FramePieceCache::piece(const QString& path, double scale,
-                                                    const std::function<Image()>& load)
+Result<std::shared_ptr<const Image>> FramePieceCache::piece(const QString& path, double scale,
+                                                            const std::function<Result<Image>()>& load)
 {
     const std::string key = keyOf(path, scale);
     {
@@ -28,7 +28,10 @@ std::shared_ptr<const Image> FramePieceCache::piece(const QString& path, double 
     }
     // Loaded outside the lock: two threads may both load a piece the first time, which costs
     // less than making every other piece wait for one.
-    auto loaded = std::make_shared<const Image>(load());
+    Result<Image> made = load();
+    if (!made)
+        return made.status();
+    auto loaded = std::make_shared<const Image>(std::move(made).value());
     const std::lock_guard lock(m_mutex);
     return m_pieces.emplace(key, std::move(loaded)).first->second;
 }

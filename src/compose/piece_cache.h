@@ -17,8 +17,9 @@ namespace mw {
 class FramePieceCache {
 public:
     // The scaled piece at `path`, made by `load` when it is not cached yet. A failure of `load`
-    // is thrown to the caller and not remembered.
-    std::shared_ptr<const Image> piece(const QString& path, double scale, const std::function<Image()>& load);
+    // (returned or thrown) goes to the caller and is not remembered.
+    Result<std::shared_ptr<const Image>> piece(const QString& path, double scale,
+                                               const std::function<Result<Image>()>& load);
 
     size_t size() const;
 

@@ -33,18 +33,22 @@ constexpr int kSmallGroup = 32;
 // The photo's small copy, made by the first preview that needs it.
 struct PreviewMaker::PhotoSlot {
     PhotoSlot(std::shared_ptr<const Image> p, QSize b) : photo(std::move(p)), box(b) {}
-    const PreviewPhoto& get()
+    // Null when the photo gives no previews (it is empty).
+    const PreviewPhoto* get()
     {
         std::call_once(once, [this] {
             try {
-                copy = shrinkPhotoForPreviews(*photo, box.width(), box.height());
+                Result<PreviewPhoto> shrunk = shrinkPhotoForPreviews(*photo, box.width(), box.height());
+                failed = !shrunk;
+                if (shrunk)
+                    copy = std::move(shrunk).value();
             } catch (...) {
                 error = std::current_exception();
             }
         });
         if (error)
             std::rethrow_exception(error);
-        return copy;
+        return failed ? nullptr : &copy;
     }
     size_t byteCount()
     {
@@ -57,6 +61,7 @@ struct PreviewMaker::PhotoSlot {
     std::once_flag once;
     std::atomic<bool> made{false};
     PreviewPhoto copy;
+    bool failed = false;
     std::exception_ptr error;
 };
 
@@ -65,9 +70,12 @@ struct PreviewMaker::PieceStore {
     struct Slot {
         std::mutex mutex;
         std::shared_ptr<const PreviewPieces> pieces;
+        bool failed = false;  // a piece that does not decode
         std::exception_ptr error;
     };
 
+    // Null when a piece does not decode; a missing piece throws, as a framing does. Either
+    // stays so for this listing.
     std::shared_ptr<const PreviewPieces> get(const QString& framePath, double minFactor)
     {
         std::shared_ptr<Slot> slot;
@@ -81,11 +89,18 @@ struct PreviewMaker::PieceStore {
         std::lock_guard lock(slot->mutex);
         if (slot->error)
             std::rethrow_exception(slot->error);
+        if (slot->failed)
+            return nullptr;
         if (slot->pieces && slot->pieces->factor >= minFactor)
             return slot->pieces;
         ++reads;
         try {
-            auto loaded = std::make_shared<const PreviewPieces>(loadPreviewPieces(framePath, minFactor));
+            Result<PreviewPieces> read = loadPreviewPieces(framePath, minFactor);
+            if (!read) {
+                slot->failed = true;
+                return nullptr;
+            }
+            auto loaded = std::make_shared<const PreviewPieces>(std::move(read).value());
             bytes += loaded->byteCount();
             if (slot->pieces)
                 bytes -= slot->pieces->byteCount();
@@ -293,11 +308,16 @@ void PreviewMaker::restart(bool newListing)
                 }
                 PreviewPicture preview;
                 try {
-                    const PreviewPhoto& photo = batch->photo->get();
-                    batch->photo->made = true;
-                    const auto pieces = batch->pieces->get(job.key.framePath, batch->pieceShare);
-                    preview = std::make_shared<const Image>(framePreview(
-                        photo, *pieces, batch->scale, job.key.insets, batch->box.width(), batch->box.height()));
+                    // A preview that cannot be made leaves the cell its plain thumbnail.
+                    const PreviewPhoto* photo = batch->photo->get();
+                    batch->photo->made = photo != nullptr;
+                    const auto pieces = photo ? batch->pieces->get(job.key.framePath, batch->pieceShare) : nullptr;
+                    if (pieces) {
+                        Result<Image> framed = framePreview(*photo, *pieces, batch->scale, job.key.insets,
+                                                            batch->box.width(), batch->box.height());
+                        if (framed)
+                            preview = std::make_shared<const Image>(std::move(framed).value());
+                    }
                 } catch (const std::exception&) {
                     preview = nullptr;  // the cell keeps its plain thumbnail
                 }

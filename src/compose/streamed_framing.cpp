@@ -178,7 +178,7 @@ struct StreamedFramer::Prepared {
 // A few photo sizes at a time; a batch rarely has more, and each entry holds a frame's bands.
 struct StreamedFramer::Cache {
     struct Entry {
-        std::once_flag made;
+        std::mutex mutex;
         std::shared_ptr<const Prepared> prepared;
     };
     static constexpr size_t kSizes = 4;
@@ -200,8 +200,8 @@ StreamedFramer::StreamedFramer(FramingRequest request, Color background, int qua
 
 StreamedFramer::~StreamedFramer() = default;
 
-std::shared_ptr<const StreamedFramer::Prepared> StreamedFramer::preparedFor(int PW, int PH,
-                                                                          const std::vector<uint8_t>& icc)
+Result<std::shared_ptr<const StreamedFramer::Prepared>> StreamedFramer::preparedFor(int PW, int PH,
+                                                                                  const std::vector<uint8_t>& icc)
 {
     std::shared_ptr<Cache::Entry> entry;
     {
@@ -218,18 +218,24 @@ std::shared_ptr<const StreamedFramer::Prepared> StreamedFramer::preparedFor(int 
             entries.emplace_back(key, entry);
         }
     }
-    // Made once, by whichever photo of this size comes first; a failure is thrown to that
-    // photo and the next one tries again.
-    std::call_once(entry->made, [&] {
+    // Made once, by whichever photo of this size comes first while the others of that size
+    // wait. A failure is that photo's, and the next one tries again.
+    const std::lock_guard made(entry->mutex);
+    if (!entry->prepared) {
         const ColourTransformPtr colours = framingColours(icc);
         TFrameForm form;
         form.setPieceColours(colours);
-        const PreparedFrame frame = form.prepareFrame(m_request.framePath, m_request.scale, PW, PH);
+        const Result<PreparedFrame> frame = form.prepareFrame(m_request.framePath, m_request.scale, PW, PH);
+        if (!frame)
+            return frame.status();
         DropShadow shadow = m_request.shadow;
         shadow.color = inPhotoSpace(shadow.color, colours);
-        entry->prepared = std::make_shared<const Prepared>(frame, PW, PH, dropShadowParams(shadow),
-                                                           inPhotoSpace(m_background, colours));
-    });
+        const std::optional<SoftShadowParams> params = dropShadowParams(shadow);
+        const CanvasMargins margins = params ? dropShadowMargins(*params) : CanvasMargins{};
+        if (Status why = FrameComposer::check(PW, PH, frame->insets, frame->layout, margins); !why)
+            return why;
+        entry->prepared = std::make_shared<const Prepared>(*frame, PW, PH, params, inPhotoSpace(m_background, colours));
+    }
     return entry->prepared;
 }
 
@@ -251,7 +257,13 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
     const int PW = swap ? reader.height() : reader.width();
     const int PH = swap ? reader.width() : reader.height();
 
-    const std::shared_ptr<const Prepared> prepared = preparedFor(PW, PH, metadata.icc);
+    const Result<std::shared_ptr<const Prepared>> made = preparedFor(PW, PH, metadata.icc);
+    if (!made) {
+        result.outcome = StreamedFraming::Outcome::FrameFailed;
+        result.status = made.status();
+        return result;
+    }
+    const std::shared_ptr<const Prepared>& prepared = *made;
     const FrameComposer& composer = prepared->composer;
     const FramedSurround& surround = prepared->surround;
     const PixelRect photoRect = composer.photoRect();

@@ -24,6 +24,8 @@ struct StreamedFraming {
         Written,       // the output file is written
         PhotoFailed,   // the photo's data broke off or is damaged part way; `status` says how
         EncodeFailed,  // the result cannot be written as JPEG; `status` says why
+        FrameFailed,   // the frame cannot be put round this photo (a piece that does not
+                       // decode, a photo too small for the insets); `status` says why
     };
     Outcome outcome = Outcome::Declined;
     Status status = Status::ok();
@@ -40,8 +42,8 @@ public:
     StreamedFramer& operator=(const StreamedFramer&) = delete;
 
     // Frames the JPEG file `photoPath` into the JPEG file `outputPath`, which is replaced only
-    // when everything succeeded. Throws as framePhoto does (a missing or broken frame piece, a
-    // photo too small for the frame) and FileError when the output cannot be created or written.
+    // when everything succeeded. Fails where framePhoto does (FrameFailed), and throws
+    // FileError for a missing frame piece or an output that cannot be created or written.
     // The output carries `metadata` (the photo's, made true of the framed picture); with a
     // colour profile in it, the frame is converted into the photo's colour space.
     StreamedFraming frame(const std::string& photoPath, const std::string& outputPath,
@@ -49,7 +51,7 @@ public:
 
 private:
     struct Prepared;
-    std::shared_ptr<const Prepared> preparedFor(int photoWidth, int photoHeight, const std::vector<uint8_t>& icc);
+    Result<std::shared_ptr<const Prepared>> preparedFor(int photoWidth, int photoHeight, const std::vector<uint8_t>& icc);
 
     struct Cache;
     FramingRequest m_request;

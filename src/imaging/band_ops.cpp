@@ -57,7 +57,7 @@ Lanczos3Plan::Lanczos3Plan(int srcW, int srcH, int dstW, int dstH)
     : m_srcW(srcW), m_srcH(srcH), m_dstW(dstW), m_dstH(dstH)
 {
     if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0)
-        throw Error("Cannot resample an empty image");
+        throw std::invalid_argument("Cannot plan a resample of or to an empty image");
     m_h = makeFilter(srcW, dstW);
     m_v = makeFilter(srcH, dstH);
     if (m_h.active)

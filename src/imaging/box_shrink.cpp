@@ -12,7 +12,7 @@ namespace mw {
 Image shrinkByBoxes(const Image& src, int newWidth, int newHeight)
 {
     if (src.isEmpty() || newWidth < 1 || newHeight < 1 || newWidth > src.width() || newHeight > src.height())
-        throw Error("Cannot shrink a " + std::to_string(src.width()) + "x" + std::to_string(src.height()) +
+        throw std::invalid_argument("Cannot shrink a " + std::to_string(src.width()) + "x" + std::to_string(src.height()) +
                     " picture to " + std::to_string(newWidth) + "x" + std::to_string(newHeight));
     if (newWidth == src.width() && newHeight == src.height())
         return src;

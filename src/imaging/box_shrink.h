@@ -9,7 +9,8 @@
 
 namespace mw {
 
-// newWidth, newHeight: 1 .. the source's size. Throws mw::Error for other sizes.
+// newWidth, newHeight: 1 .. the source's size; other sizes are the caller's fault
+// (std::invalid_argument).
 Image shrinkByBoxes(const Image& src, int newWidth, int newHeight);
 
 } // namespace mw

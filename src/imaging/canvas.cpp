@@ -28,11 +28,11 @@ void blit(const Image& src, Image& dst, int dx, int dy)
 
 } // namespace
 
-Image resizeCanvas(const Image& src, int newWidth, int newHeight, Rgba fill)
+Result<Image> resizeCanvas(const Image& src, int newWidth, int newHeight, Rgba fill)
 {
-    if (newWidth < 0 || newHeight < 0)
-        throw Error("Cannot resize the canvas to " + std::to_string(newWidth) + " x " +
-                    std::to_string(newHeight) + " pixels");
+    if (newWidth < 0 || newHeight < 0 || !checkImageSize(newWidth, newHeight))
+        return Status::fail("Cannot resize the canvas to " + std::to_string(newWidth) + " x " +
+                            std::to_string(newHeight) + " pixels");
     Image dst(newWidth, newHeight, src.hasAlpha(), fill);
     dst.setBitsPerPixel(src.bitsPerPixel());
     blit(src, dst, 0, 0);
@@ -42,11 +42,11 @@ Image resizeCanvas(const Image& src, int newWidth, int newHeight, Rgba fill)
 Image enlargeCentered(const Image& src, int grow, Rgba fill)
 {
     if (grow < 0)
-        throw Error("Cannot enlarge the canvas by a negative amount");
+        throw std::invalid_argument("Cannot enlarge the canvas by a negative amount");
     const int64_t w = int64_t(src.width()) + grow;
     const int64_t h = int64_t(src.height()) + grow;
     if (const Status why = checkImageSize(w, h); !why)
-        throw Error("Cannot enlarge the canvas: " + why.reason());
+        throw std::length_error("Cannot enlarge the canvas: " + why.reason());
     fill.a = 0;
     Image dst(int(w), int(h), true, fill);
     blit(src, dst, grow / 2, grow / 2);

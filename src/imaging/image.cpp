@@ -91,11 +91,11 @@ Image Image::uninitialized(int width, int height, bool hasAlpha, size_t reserveB
 void Image::growCanvas(int left, int top, int right, int bottom)
 {
     if (left < 0 || top < 0 || right < 0 || bottom < 0)
-        throw Error("Cannot grow the canvas by a negative margin");
+        throw std::invalid_argument("Cannot grow the canvas by a negative margin");
     const int64_t newW = int64_t(m_width) + left + right;
     const int64_t newH = int64_t(m_height) + top + bottom;
     if (const Status why = checkImageSize(newW, newH); !why)
-        throw Error("Cannot allocate image: " + why.reason());
+        throw std::length_error("Cannot allocate image: " + why.reason());
     const int oldW = m_width, oldH = m_height;
     const size_t oldStride = stride();
     m_pixels.resize(size_t(newW) * size_t(newH) * 4);
@@ -110,7 +110,7 @@ void Image::growCanvas(int left, int top, int right, int bottom)
 void Image::allocate(int width, int height, bool hasAlpha, size_t reserveBytes)
 {
     if (const Status why = checkImageSize(width, height); !why)
-        throw Error("Cannot allocate image: " + why.reason());
+        throw std::length_error("Cannot allocate image: " + why.reason());
     m_width = width;
     m_height = height;
     m_hasAlpha = hasAlpha;

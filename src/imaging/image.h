@@ -71,7 +71,7 @@ struct DefaultInitAllocator : std::allocator<T> {
 class Image {
 public:
     Image() = default;
-    // Throws mw::Error when the size is refused by checkImageSize.
+    // A size refused by checkImageSize is the caller's fault (check it first): std::length_error.
     Image(int width, int height, bool hasAlpha = false, Rgba fill = Rgba{0, 0, 0, 255});
 
     int width() const { return m_width; }
@@ -106,7 +106,7 @@ public:
     void fill(Rgba p);
 
     // Reallocates to width x height filled with `fill`; previous content is dropped.
-    // Throws mw::Error when the size is refused.
+    // A refused size throws std::length_error, as the constructor does.
     void reset(int width, int height, bool hasAlpha = false, Rgba fill = Rgba{0, 0, 0, 255});
     void clear();
     // An image whose pixels the caller overwrites completely (decoders): no fill pass. With
@@ -116,7 +116,8 @@ public:
     // Grows the canvas by the given margins, the picture moving right and down by (left, top)
     // inside the same buffer when its capacity allows (decoders reserve room for it), so a
     // photo-sized copy is not needed. The new margin pixels are left unspecified: the caller
-    // writes them. Throws mw::Error when the new size is refused.
+    // writes them. A refused size throws std::length_error, a negative margin
+    // std::invalid_argument.
     void growCanvas(int left, int top, int right, int bottom);
 
     // Full copy is the copy constructor; this one drops the alpha channel.

@@ -48,7 +48,7 @@ inline void overPixel(const uint8_t* u, uint8_t* l)
 void requireLayer(int index, int count, const char* what)
 {
     if (index < 0 || index >= count)
-        throw Error(std::string(what) + ": there is no layer " + std::to_string(index));
+        throw std::out_of_range(std::string(what) + ": there is no layer " + std::to_string(index));
 }
 
 } // namespace
@@ -109,7 +109,7 @@ void LayeredImage::removeLayer(int index)
 {
     requireLayer(index, count(), "Cannot remove a layer");
     if (index == 0)
-        throw Error("Cannot remove layer 0");
+        throw std::invalid_argument("Cannot remove layer 0");
     m_layers.erase(m_layers.begin() + index);
     if (m_current >= index)
         m_current = std::max(0, m_current - 1);
@@ -122,12 +122,12 @@ void LayeredImage::clear()
     m_current = 0;
 }
 
-void LayeredImage::mergeLayers(int lower, int upper)
+Status LayeredImage::mergeLayers(int lower, int upper)
 {
     requireLayer(lower, count(), "Cannot merge layers");
     requireLayer(upper, count(), "Cannot merge layers");
     if (lower == upper)
-        throw Error("Cannot merge a layer with itself");
+        throw std::invalid_argument("Cannot merge a layer with itself");
 
     Layer& lo = m_layers[size_t(lower)];
     const Layer& up = m_layers[size_t(upper)];
@@ -150,7 +150,7 @@ void LayeredImage::mergeLayers(int lower, int upper)
     merged.y = box.y0;
     if (!box.isEmpty()) {
         if (const Status why = checkImageSize(int64_t(box.x1) - box.x0, int64_t(box.y1) - box.y0); !why)
-            throw Error("Cannot merge layers: " + why.reason());
+            return Status::fail("Cannot merge layers: " + why.reason());
         if (bl.x0 == box.x0 && bl.y0 == box.y0 && bl.x1 == box.x1 && bl.y1 == box.y1) {
             // The lower layer covers the whole result: paint the upper one onto it in place.
             merged.image = std::move(lo.image);
@@ -184,9 +184,10 @@ void LayeredImage::mergeLayers(int lower, int upper)
     m_layers[size_t(lower)] = std::move(merged);
     m_layers.erase(m_layers.begin() + upper);
     m_current = upper < lower ? lower - 1 : lower;
+    return Status::ok();
 }
 
-Image LayeredImage::mergeAll() const
+Result<Image> LayeredImage::mergeAll() const
 {
     int w = 0, h = 0;
     for (const Layer& l : m_layers) {
@@ -197,7 +198,7 @@ Image LayeredImage::mergeAll() const
         h = std::max(h, b.y1);
     }
     if (const Status why = checkImageSize(w, h); !why)
-        throw Error("Cannot merge layers: " + why.reason());
+        return Status::fail("Cannot merge layers: " + why.reason());
     Image out(w, h, false, Rgba{m_background.r, m_background.g, m_background.b, 255});
     for (const Layer& l : m_layers)
         paintOver(out, l.image, l.x, l.y);

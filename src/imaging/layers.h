@@ -46,12 +46,15 @@ public:
     //    lies left of x = 0 or above y = 0 is cut off;
     //  * where both lie, upper "over" lower, colour and alpha rounded to 8 bits; where one
     //    lies, its pixel; where neither, the background colour with alpha 0.
-    // The merged layer takes lower's place and becomes current; upper is removed.
-    void mergeLayers(int lower, int upper);
+    // The merged layer takes lower's place and becomes current; upper is removed. Fails,
+    // changing nothing, when the merged layer would be too large; a layer that is not there
+    // is the caller's fault (std::out_of_range).
+    Status mergeLayers(int lower, int upper);
 
     // Every layer over the background colour in one 24-bit image without alpha, the size of
-    // layer 0's extent stretched to cover all layers right and down from (0,0).
-    Image mergeAll() const;
+    // layer 0's extent stretched to cover all layers right and down from (0,0). Fails when
+    // that would be too large.
+    Result<Image> mergeAll() const;
 
 private:
     Color m_background;

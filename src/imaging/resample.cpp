@@ -271,17 +271,23 @@ bool resampleSimd()
 }
 } // namespace detail
 
-Image resampleLanczos3(const Image& src, int newWidth, int newHeight, const ProgressFn& progress)
+Status Lanczos3RowStream::check(int srcW, int srcH, int dstW, int dstH)
 {
-    if (src.isEmpty())
-        throw Error("Cannot resample an empty image");
-    if (newHeight == -1 && newWidth > 0)
+    if (srcW <= 0 || srcH <= 0)
+        return Status::fail("Cannot resample an empty image");
+    if (dstW <= 0 || dstH <= 0)
+        return Status::fail("Cannot resample to " + std::to_string(dstW) + " x " + std::to_string(dstH) + " pixels");
+    if (const Status why = checkImageSize(dstW, dstH); !why)
+        return Status::fail("Cannot resample: " + why.reason());
+    return Status::ok();
+}
+
+Result<Image> resampleLanczos3(const Image& src, int newWidth, int newHeight, const ProgressFn& progress)
+{
+    if (newHeight == -1 && newWidth > 0 && !src.isEmpty())
         newHeight = std::max<int64_t>(1, int64_t(newWidth) * src.height() / src.width());
-    if (newWidth <= 0 || newHeight <= 0)
-        throw Error("Cannot resample to " + std::to_string(newWidth) + " x " + std::to_string(newHeight) +
-                    " pixels");
-    if (const Status why = checkImageSize(newWidth, newHeight); !why)
-        throw Error("Cannot resample: " + why.reason());
+    if (Status why = Lanczos3RowStream::check(src.width(), src.height(), newWidth, newHeight); !why)
+        return why;
     if (newWidth == src.width() && newHeight == src.height())
         return src;
 
@@ -332,7 +338,7 @@ Image resampleLanczos3(const Image& src, int newWidth, int newHeight, const Prog
     }, 8);
     if (progress)
         progress(100);
-    return dst;
+    return Result<Image>(std::move(dst));
 }
 
 struct Lanczos3RowStream::Filters {
@@ -343,12 +349,8 @@ struct Lanczos3RowStream::Filters {
 Lanczos3RowStream::Lanczos3RowStream(int srcW, int srcH, int dstW, int dstH)
     : m_filters(std::make_unique<Filters>()), m_srcW(srcW), m_srcH(srcH), m_dstW(dstW), m_dstH(dstH)
 {
-    if (srcW <= 0 || srcH <= 0)
-        throw Error("Cannot resample an empty image");
-    if (dstW <= 0 || dstH <= 0)
-        throw Error("Cannot resample to " + std::to_string(dstW) + " x " + std::to_string(dstH) + " pixels");
-    if (const Status why = checkImageSize(dstW, dstH); !why)
-        throw Error("Cannot resample: " + why.reason());
+    if (const Status why = check(srcW, srcH, dstW, dstH); !why)
+        throw std::invalid_argument(why.reason());
     Filters& f = *m_filters;
     f.doH = dstW != srcW;
     f.doV = dstH != srcH;
@@ -374,7 +376,7 @@ int Lanczos3RowStream::sourceRowsFor(int y) const
 void Lanczos3RowStream::takeSourceRow(const uint8_t* row)
 {
     if (m_taken >= m_srcH)
-        throw Error("More source rows than the picture has");
+        throw std::logic_error("More source rows than the picture has");
     // The row given lives only for this call: it is kept filtered (or copied) in the ring.
     m_rows->row(m_taken, [&](int, uint8_t* slot) -> const uint8_t* {
         if (m_filters->doH)
@@ -389,10 +391,10 @@ void Lanczos3RowStream::takeSourceRow(const uint8_t* row)
 void Lanczos3RowStream::outputRow(int y, uint8_t* out)
 {
     if (y < 0 || y >= m_dstH || sourceRowsFor(y) > m_taken)
-        throw Error("The resample's source rows for row " + std::to_string(y) + " are not all there");
+        throw std::logic_error("The resample's source rows for row " + std::to_string(y) + " are not all there");
     // Every row asked for was taken; one no longer in the ring was asked for too late.
     const auto gone = [y](int, uint8_t*) -> const uint8_t* {
-        throw Error("The resample's source rows for row " + std::to_string(y) + " are gone");
+        throw std::logic_error("The resample's source rows for row " + std::to_string(y) + " are gone");
     };
     if (!m_filters->doV) {
         std::memcpy(out, m_rows->row(y, gone), size_t(m_dstW) * 4);

@@ -16,8 +16,8 @@ class FilteredRowRing;
 
 // Lanczos-3 resample to newWidth x newHeight. newHeight == -1 keeps the aspect ratio
 // (height = newWidth * h / w, truncated, at least 1). The same size returns an exact copy.
-// Throws mw::Error for a non-positive target size or one refused by checkImageSize.
-Image resampleLanczos3(const Image& src, int newWidth, int newHeight, const ProgressFn& progress = {});
+// Fails for an empty source, a non-positive target size or one refused by checkImageSize.
+Result<Image> resampleLanczos3(const Image& src, int newWidth, int newHeight, const ProgressFn& progress = {});
 
 // The same resample fed one source row at a time, in order, giving output rows in order; it
 // holds only the few horizontally filtered rows the vertical filter needs, so a picture that
@@ -25,7 +25,9 @@ Image resampleLanczos3(const Image& src, int newWidth, int newHeight, const Prog
 // are exactly resampleLanczos3's.
 class Lanczos3RowStream {
 public:
-    // Throws mw::Error for sizes resampleLanczos3 refuses.
+    // Ok for sizes resampleLanczos3 accepts.
+    static Status check(int srcW, int srcH, int dstW, int dstH);
+    // The sizes must pass check() (std::invalid_argument otherwise).
     Lanczos3RowStream(int srcW, int srcH, int dstW, int dstH);
     ~Lanczos3RowStream();
     Lanczos3RowStream(const Lanczos3RowStream&) = delete;
@@ -34,7 +36,9 @@ public:
     // How many source rows (from the first) output row y needs.
     int sourceRowsFor(int y) const;
     int sourceRowsTaken() const { return m_taken; }
-    // Takes the next source row (srcW RGBA pixels).
+    // Takes the next source row (srcW RGBA pixels). Rows past the picture's last, and output
+    // rows asked for before their source rows or after they left the ring, are the caller's
+    // fault (std::logic_error).
     void takeSourceRow(const uint8_t* row);
     // Output row y (dstW RGBA pixels), once sourceRowsFor(y) rows are taken; rows must be
     // asked for in order.

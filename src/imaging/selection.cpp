@@ -14,7 +14,7 @@ Image copySelection(const Image& src, const SelectionRect& sel, Color background
     const int64_t w = int64_t(sel.lastColumn) - sel.firstColumn + 1;
     const int64_t h = int64_t(sel.lastRow) - sel.firstRow + 1;
     if (const Status why = checkImageSize(w, h); !why)
-        throw Error("Cannot copy the selection: " + why.reason());
+        throw std::length_error("Cannot copy the selection: " + why.reason());
     Image out(int(w), int(h), src.hasAlpha(), Rgba{background.r, background.g, background.b, 255});
     out.setBitsPerPixel(src.bitsPerPixel());
     const int64_t x0 = std::max<int64_t>(0, sel.firstColumn);

@@ -16,7 +16,8 @@ struct SelectionRect {
 };
 
 // Copies the selection's bounding box out into a new image; pixels of the box outside the
-// image are filled with the background colour. Alpha is kept when the source has it.
+// image are filled with the background colour. Alpha is kept when the source has it. The
+// caller keeps the box to a size checkImageSize allows (std::length_error otherwise).
 Image copySelection(const Image& src, const SelectionRect& selection, Color background);
 
 } // namespace mw

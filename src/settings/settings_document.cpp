@@ -206,7 +206,7 @@ SettingsDocument::~SettingsDocument() = default;
 SettingsDocument::SettingsDocument(SettingsDocument&&) noexcept = default;
 SettingsDocument& SettingsDocument::operator=(SettingsDocument&&) noexcept = default;
 
-SettingsDocument SettingsDocument::fromBytes(const QByteArray& bytes)
+Result<SettingsDocument> SettingsDocument::fromBytes(const QByteArray& bytes)
 {
     const DecodedXml decoded = decodeXmlBytes(bytes);
     const std::string text = markDigitNames(decoded.text.toStdString());
@@ -218,16 +218,17 @@ SettingsDocument SettingsDocument::fromBytes(const QByteArray& bytes)
                            pugi::parse_doctype;
     const pugi::xml_parse_result parsed = impl.doc.load_buffer(text.data(), text.size(), flags, pugi::encoding_utf8);
     if (!parsed)
-        throw Error(std::string(parsed.description()) + " (at character " + std::to_string(parsed.offset) + ")");
+        return Status::fail(std::string(parsed.description()) + " (at character " + std::to_string(parsed.offset) +
+                            ")");
     if (!impl.root())
-        throw Error("No root element found in xml");
+        return Status::fail("No root element found in xml");
     unmarkNames(impl.doc);
     impl.encoding = decoded.encoding;
     impl.byteOrderMark = decoded.byteOrderMark;
-    return result;
+    return Result<SettingsDocument>(std::move(result));
 }
 
-SettingsDocument SettingsDocument::fromFile(const QString& path)
+Result<SettingsDocument> SettingsDocument::fromFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -8,6 +8,8 @@
 // predefined entities. A loaded file keeps its declaration, its encoding, its root element's
 // name and everything the program does not know (elements, attributes, text, comments).
 // Element names may begin with a digit ("150dpi"), which plain XML does not allow.
+#include "imaging/status.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -23,10 +25,10 @@ public:
     SettingsDocument(SettingsDocument&&) noexcept;
     SettingsDocument& operator=(SettingsDocument&&) noexcept;
 
-    // Parses a whole file. Throws mw::Error with the parser's reason when it is not a document
-    // with a root element; mw::FileError when the file cannot be read.
-    static SettingsDocument fromBytes(const QByteArray& bytes);
-    static SettingsDocument fromFile(const QString& path);
+    // Parses a whole file. Fails with the parser's reason when it is not a document with a
+    // root element; throws mw::FileError when the file cannot be read.
+    static Result<SettingsDocument> fromBytes(const QByteArray& bytes);
+    static Result<SettingsDocument> fromFile(const QString& path);
 
     QString rootName() const;
 

@@ -44,16 +44,25 @@ SettingsStore::SettingsStore(const QString& folder) : m_folder(folder)
     const QString path = filePath();
     if (!QFileInfo::exists(path))
         return;
+    // A file that does not parse, or cannot be read at all.
+    std::string why;
     try {
-        m_document = SettingsDocument::fromFile(path);
-    } catch (const Error& error) {
+        Result<SettingsDocument> read = SettingsDocument::fromFile(path);
+        if (read)
+            m_document = std::move(read).value();
+        else
+            why = read.reason();
+    } catch (const FileError& error) {
+        why = error.what();
+    }
+    if (!why.empty()) {
         // Start with the defaults; the file is moved aside, not overwritten, at the close.
         m_keepBadFile = true;
         // An older unreadable file kept beside stays too.
         m_badFilePath = path + QStringLiteral(".bad");
         for (int n = 2; QFileInfo::exists(m_badFilePath) && n < 1000; ++n)
             m_badFilePath = path + QStringLiteral(".bad") + QString::number(n);
-        m_problems << path + QStringLiteral(" could not be read: ") + QString::fromStdString(error.what()) +
+        m_problems << path + QStringLiteral(" could not be read: ") + QString::fromStdString(why) +
                           QStringLiteral(". The default settings are used; the file will be kept as ") +
                           badFilePath() + u'.';
     }

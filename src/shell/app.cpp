@@ -84,6 +84,11 @@ void reportException(QWidget* parent, std::exception_ptr error)
     showMessage(parent, QMessageBox::Critical, text);
 }
 
+void reportFailure(QWidget* parent, const Status& failure)
+{
+    showMessage(parent, QMessageBox::Critical, QString::fromStdString(failure.reason()));
+}
+
 WaitCursor::WaitCursor()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -4,6 +4,8 @@
 // Every command runs inside guarded(): an exception that escapes it ends the command and is
 // shown to the user in one message box titled with the application title, with an OK button.
 // All message boxes go through showMessage(), which tests may replace to answer them.
+#include "imaging/status.h"
+
 #include <QMessageBox>
 #include <QString>
 #include <QUrl>
@@ -37,6 +39,8 @@ QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon,
 
 // What the boundary shows for an exception that ended a command.
 void reportException(QWidget* parent, std::exception_ptr error);
+// The same box for a command the core refused (a failed Status).
+void reportFailure(QWidget* parent, const Status& failure);
 
 // Runs one command; an escaping exception is shown instead of tearing the program down.
 template <class F>

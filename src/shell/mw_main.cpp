@@ -895,8 +895,12 @@ void TMWMainForm::FrameThumbsDblClick()
     request.shadow.position = m_optionsWindow->shadowPosition();
     request.shadow.depth = m_optionsWindow->shadowDepth();
     request.shadow.color = toColor(m_optionsWindow->shadowColor());
-    FramingResult framed = framePhoto(m_document.originalPhoto(), request);
-    m_document.setFramedResult(std::move(framed.image), std::move(framed.beforeShadow));
+    Result<FramingResult> framed = framePhoto(m_document.originalPhoto(), request);
+    if (!framed) {
+        reportFailure(this, framed.status());
+        return;
+    }
+    m_document.setFramedResult(std::move(framed->image), std::move(framed->beforeShadow));
     m_iev->setImage(m_document.sharedShownImage());
 }
 

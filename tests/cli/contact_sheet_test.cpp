@@ -88,16 +88,17 @@ TEST_F(ContactSheet, EveryStarterFrameCaptionedUnderItsPreview)
     mw::Image full;
     ASSERT_TRUE(mw::readImage(photo, full).isOk());
     const QString root = QString::fromLatin1(MW_FRAMES_DIR "/");
-    const mw::PreviewPhoto small = mw::shrinkPhotoForPreviews(full, Layout::kPicture, Layout::kPicture);
+    const mw::PreviewPhoto small = mw::shrinkPhotoForPreviews(full, Layout::kPicture, Layout::kPicture).value();
     int i = 0;
     for (const QString& group : mw::listGroups(root, "300dpi"))
         for (const QString& thumb : mw::listFrames(root + "300dpi/" + group + "/")) {
             SCOPED_TRACE((group + "/" + mw::frameName(thumb)).toStdString());
             const QString framePath = mw::frameFilePath(thumb);
-            const mw::Image preview = mw::framePreview(
-                small, mw::loadPreviewPieces(framePath, 1.0), 0.5,
-                mw::readInsetOffsets(mw::folderOf(framePath), mw::frameName(framePath)), Layout::kPicture,
-                Layout::kPicture);
+            const mw::Image preview =
+                mw::framePreview(small, mw::loadPreviewPieces(framePath, 1.0).value(), 0.5,
+                                 mw::readInsetOffsets(mw::folderOf(framePath), mw::frameName(framePath)),
+                                 Layout::kPicture, Layout::kPicture)
+                    .value();
             const QRect box = layout.pictureBox(i);
             const int x0 = box.left() + (box.width() - preview.width()) / 2;
             const int y0 = box.bottom() + 1 - preview.height();

@@ -24,7 +24,10 @@ struct Reference {
     mw::Image beforeShadow;
 };
 
-Reference referenceFraming(const mw::Image& photo, const QString& framePath, double scale, const mw::DropShadow& shadow)
+// The framing done the plain way, or the reason the plain way cannot make it (a photo smaller
+// than twice the inset).
+mw::Result<Reference> referenceFraming(const mw::Image& photo, const QString& framePath, double scale,
+                                       const mw::DropShadow& shadow)
 {
     mw::FramePieces pieces;
     for (int k : mw::kPieceNumbers) {
@@ -32,13 +35,13 @@ Reference referenceFraming(const mw::Image& photo, const QString& framePath, dou
         const mw::Status st = mw::readImage(mw::piecePath(framePath, k).toStdString(), img);
         EXPECT_TRUE(st.isOk()) << st.reason();
         const mw::PieceSize size = mw::scaledPieceSize(img.width(), img.height(), scale);
-        pieces[size_t(k)] = mw::resampleLanczos3(img, size.width, size.height);
+        pieces[size_t(k)] = mw::resampleLanczos3(img, size.width, size.height).value();
     }
     const mw::InsetOffsets stored = mw::readInsetOffsets(mw::folderOf(framePath), mw::frameName(framePath));
     const int L = int(std::nearbyint(stored.left * scale));  // ties to even
     const int T = int(std::nearbyint(stored.top * scale));
     const int PW = photo.width(), PH = photo.height();
-    const mw::FrameLayout layout = mw::layoutFrame(PW, PH, pieces);
+    const mw::FrameLayout layout = mw::layoutFrame(PW, PH, pieces).value();
 
     // One layer per placed piece over the canvas, merged from the top down.
     mw::LayeredImage mask(mw::Color{192, 220, 192});
@@ -52,17 +55,24 @@ Reference referenceFraming(const mw::Image& photo, const QString& framePath, dou
         mask.addLayer(layer);
     }
     while (mask.count() > 2)
-        mask.mergeLayers(mask.count() - 2, mask.count() - 1);
+        EXPECT_TRUE(mask.mergeLayers(mask.count() - 2, mask.count() - 1));
     mw::Layer frame = mask.layer(1);
     mw::detail::applySoftShadowReference(frame.image, mw::frameShadowParams());
-    frame.image = mw::resampleLanczos3(frame.image, PW, PH);
+    frame.image = mw::resampleLanczos3(frame.image, PW, PH).value();
 
     mw::LayeredImage view(mw::Color{255, 255, 255});
-    view.layer(0).image = (L != 0 || T != 0) ? mw::resampleLanczos3(photo, PW - 2 * L, PH - 2 * T) : photo;
+    if (L != 0 || T != 0) {
+        mw::Result<mw::Image> shrunk = mw::resampleLanczos3(photo, PW - 2 * L, PH - 2 * T);
+        if (!shrunk)
+            return shrunk.status();
+        view.layer(0).image = std::move(shrunk).value();
+    } else {
+        view.layer(0).image = photo;
+    }
     view.layer(0).x = L;
     view.layer(0).y = T;
     view.addLayer(frame);
-    view.mergeLayers(0, 1);
+    EXPECT_TRUE(view.mergeLayers(0, 1));
 
     Reference r;
     r.image = view.layer(0).image;
@@ -70,7 +80,7 @@ Reference referenceFraming(const mw::Image& photo, const QString& framePath, dou
         r.beforeShadow = r.image;
         mw::detail::applySoftShadowReference(r.image, *params);
     }
-    return r;
+    return mw::Result<Reference>(std::move(r));
 }
 
 // First differing pixel, for a readable failure.
@@ -145,17 +155,17 @@ TEST_P(BandedFraming, MatchesThePlainComputationExactly)
     request.framePath = framePath;
     request.scale = scale;
     request.shadow = shadow;
-    mw::FramingResult fast;
-    Reference plain;
-    try {
-        plain = referenceFraming(photo, framePath, scale, shadow);
-    } catch (const mw::Error& e) {
+    const mw::Result<Reference> reference = referenceFraming(photo, framePath, scale, shadow);
+    const mw::Result<mw::FramingResult> framed = mw::framePhoto(photo, request);
+    if (!reference) {
         // The plain computation cannot make this picture (the photo is smaller than twice the
         // inset); the framing must then refuse too.
-        EXPECT_THROW(mw::framePhoto(photo, request), mw::Error) << e.what();
+        EXPECT_FALSE(framed) << reference.reason();
         return;
     }
-    ASSERT_NO_THROW(fast = mw::framePhoto(photo, request));
+    ASSERT_TRUE(framed) << framed.reason();
+    const mw::FramingResult& fast = *framed;
+    const Reference& plain = *reference;
     EXPECT_EQ(firstDifference(fast.image, plain.image), "");
     EXPECT_TRUE(fast.image.hasAlpha());
     if (mw::dropShadowParams(shadow)) {

@@ -89,7 +89,8 @@ TEST_P(FrameAssembly, BuildsTheExpectedLayout)
 
     mw::TFrameForm form;
     const mw::FramedImage built =
-        form.buildFramedImage(mw::Image(c.photoW, c.photoH, false, kPhotoColor), dir.path() + "/oak_thumb.png", c.scale);
+        form.buildFramedImage(mw::Image(c.photoW, c.photoH, false, kPhotoColor), dir.path() + "/oak_thumb.png", c.scale)
+            .value();
 
     const mw::FrameGeometry& g = built.geometry;
     EXPECT_EQ(g.tilesX, c.tilesX);
@@ -173,7 +174,7 @@ TEST_P(ScaledInsets, PhotoIsShrunkAndPlacedAtTheRoundedOffsets)
     const int PW = 60, PH = 50;
     mw::TFrameForm form;
     const mw::FramedImage built =
-        form.buildFramedImage(mw::Image(PW, PH, false, kPhotoColor), dir.path() + "/oak_thumb.png", c.scale);
+        form.buildFramedImage(mw::Image(PW, PH, false, kPhotoColor), dir.path() + "/oak_thumb.png", c.scale).value();
     EXPECT_EQ(built.geometry.insets, (mw::InsetOffsets{c.L, c.T}));
     const mw::Image& out = built.picture;
     ASSERT_EQ(out.width(), PW);
@@ -199,7 +200,7 @@ TEST(FrameAssembly, EveryPieceFileIsReadOnceAndProgressCountsThem)
     mw::TFrameForm form;
     std::vector<std::pair<int, int>> seen;
     form.setProgressCallback([&](int position, int maximum) { seen.emplace_back(position, maximum); });
-    (void)form.buildFramedImage(mw::Image(300, 200, false, kPhotoColor), dir.path() + "/oak_thumb.png", 1.0);
+    ASSERT_TRUE(form.buildFramedImage(mw::Image(300, 200, false, kPhotoColor), dir.path() + "/oak_thumb.png", 1.0));
 
     std::vector<std::pair<int, int>> pieces;
     for (const auto& s : seen)
@@ -209,7 +210,7 @@ TEST(FrameAssembly, EveryPieceFileIsReadOnceAndProgressCountsThem)
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), (std::pair<int, int>{100, 100}));
     // Each piece of the prepared frame is its own file's, whatever the loading order.
-    const mw::PreparedFrame prepared = form.prepareFrame(dir.path() + "/oak_thumb.png", 1.0, 300, 200);
+    const mw::PreparedFrame prepared = form.prepareFrame(dir.path() + "/oak_thumb.png", 1.0, 300, 200).value();
     for (int k : {1, 2, 3, 4, 6, 7, 8, 9})
         EXPECT_EQ(prepared.pieces[size_t(k)].pixel(0, 0), mwtest::pieceColor(k)) << "piece " << k;
 }

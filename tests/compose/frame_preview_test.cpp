@@ -49,7 +49,7 @@ const mw::Image& photo(const std::string& shape)
         photos["usual"] = sample;                                 // 1600 x 1067
         photos["tall"] = crop(sample, 500, 0, 420, sample.height());
         photos["wide"] = crop(sample, 0, 600, sample.width(), 330);
-        photos["tiny"] = mw::resampleLanczos3(sample, 150, 100);
+        photos["tiny"] = mw::resampleLanczos3(sample, 150, 100).value();
     }
     return photos.at(shape);
 }
@@ -115,22 +115,26 @@ TEST_P(PreviewMatchesFullFraming, FrameAndPhotoAgree)
     mw::FramingRequest request;
     request.framePath = framePath;
     request.scale = c.scale;
-    mw::Image framed;
-    try {
-        framed = mw::framePhoto(full, request).image;
-    } catch (const mw::Error&) {
+    const mw::Result<mw::FramingResult> framing = mw::framePhoto(full, request);
+    if (!framing) {
         // A photo the framing refuses (too small for the insets): the preview refuses it too.
-        const mw::PreviewPieces pieces = mw::loadPreviewPieces(framePath, 1.0);
-        EXPECT_THROW(mw::framePreview(mw::shrinkPhotoForPreviews(full, c.boxW, c.boxH), pieces, c.scale, insets,
-                                      c.boxW, c.boxH),
-                     mw::Error);
+        const mw::PreviewPieces pieces = mw::loadPreviewPieces(framePath, 1.0).value();
+        EXPECT_EQ(mw::framePreview(mw::shrinkPhotoForPreviews(full, c.boxW, c.boxH).value(), pieces, c.scale, insets,
+                                   c.boxW, c.boxH)
+                      .reason()
+                      .substr(0, 9),
+                  framing.reason().substr(0, 9))
+            << framing.reason();
         return;
     }
+    const mw::Image& framed = framing->image;
 
     const double need = mw::previewPieceFactor(full.width(), full.height(), c.boxW, c.boxH);
-    const mw::PreviewPieces pieces = mw::loadPreviewPieces(framePath, need);
+    const mw::PreviewPieces pieces = mw::loadPreviewPieces(framePath, need).value();
     const mw::Image preview =
-        mw::framePreview(mw::shrinkPhotoForPreviews(full, c.boxW, c.boxH), pieces, c.scale, insets, c.boxW, c.boxH);
+        mw::framePreview(mw::shrinkPhotoForPreviews(full, c.boxW, c.boxH).value(), pieces, c.scale, insets, c.boxW,
+                         c.boxH)
+            .value();
 
     // Fitted into the box, proportions kept (within a pixel of rounding).
     ASSERT_LE(preview.width(), c.boxW);
@@ -139,7 +143,7 @@ TEST_P(PreviewMatchesFullFraming, FrameAndPhotoAgree)
     EXPECT_NEAR(double(preview.width()) / preview.height(), double(framed.width()) / framed.height(),
                 2.0 / std::min(preview.width(), preview.height()));
 
-    const mw::Image reference = flatten(mw::resampleLanczos3(framed, preview.width(), preview.height()));
+    const mw::Image reference = flatten(mw::resampleLanczos3(framed, preview.width(), preview.height()).value());
     const mw::Image shown = flatten(preview);
     // The photo's inside: where neither the frame nor its shadow lies, shrunk to preview size.
     const double fx = double(preview.width()) / framed.width(), fy = double(preview.height()) / framed.height();
@@ -187,10 +191,11 @@ TEST(PreviewMatchesFullFraming, AnotherScaleDoesNotPass)
     mw::FramingRequest request;
     request.framePath = framePath;
     request.scale = 1.0;
-    const mw::Image framed = mw::framePhoto(full, request).image;
-    const mw::PreviewPieces pieces = mw::loadPreviewPieces(framePath, 1.0);
-    const mw::Image preview = mw::framePreview(mw::shrinkPhotoForPreviews(full, 77, 57), pieces, 0.5, insets, 77, 57);
-    const mw::Image reference = flatten(mw::resampleLanczos3(framed, preview.width(), preview.height()));
+    const mw::Image framed = mw::framePhoto(full, request)->image;
+    const mw::PreviewPieces pieces = mw::loadPreviewPieces(framePath, 1.0).value();
+    const mw::Image preview =
+        mw::framePreview(mw::shrinkPhotoForPreviews(full, 77, 57).value(), pieces, 0.5, insets, 77, 57).value();
+    const mw::Image reference = flatten(mw::resampleLanczos3(framed, preview.width(), preview.height()).value());
     EXPECT_LT(psnr(flatten(preview), reference, {}, true), 25.0);
 }
 

@@ -40,7 +40,7 @@ TEST_P(DropShadowPlacement, GrowsTheCanvasAndPlacesPictureAndShadow)
     mw::FramingRequest request;
     request.framePath = framePath();
     request.shadow = mw::DropShadow{c.position, c.depth, mw::Color{0, 0, 0}};
-    const mw::FramingResult r = mw::framePhoto(mw::Image(1000, 800, false, kPhotoColor), request);
+    const mw::FramingResult r = mw::framePhoto(mw::Image(1000, 800, false, kPhotoColor), request).value();
     ASSERT_EQ(r.image.width(), c.outW);
     ASSERT_EQ(r.image.height(), c.outH);
     if (c.outW == 1000) {
@@ -87,7 +87,7 @@ TEST_F(FramingFixture, WithoutShadowTheResultHasThePhotosSize)
 {
     mw::FramingRequest request;
     request.framePath = framePath();
-    const mw::FramingResult r = mw::framePhoto(mw::Image(1000, 800, false, kPhotoColor), request);
+    const mw::FramingResult r = mw::framePhoto(mw::Image(1000, 800, false, kPhotoColor), request).value();
     EXPECT_EQ(r.image.width(), 1000);
     EXPECT_EQ(r.image.height(), 800);
     EXPECT_EQ(r.image.pixel(500, 400), kPhotoColor);
@@ -101,7 +101,7 @@ TEST_F(FramingFixture, FramingTwiceGivesTheSamePicture)
     request.scale = 0.75;
     request.shadow = mw::DropShadow{4, 5, mw::Color{0, 0, 0}};
     const mw::Image photo = mwtest::patternImage(300, 200, false, 3);
-    EXPECT_EQ(mw::framePhoto(photo, request).image, mw::framePhoto(photo, request).image);
+    EXPECT_EQ(mw::framePhoto(photo, request)->image, mw::framePhoto(photo, request)->image);
 }
 
 TEST_F(FramingFixture, SharedPiecesGiveTheSamePictureAndFollowTheFiles)
@@ -113,27 +113,27 @@ TEST_F(FramingFixture, SharedPiecesGiveTheSamePictureAndFollowTheFiles)
     mw::FramingRequest shared = alone;
     shared.pieces = &cache;
     const mw::Image photo = mwtest::patternImage(240, 160, false, 5);
-    const mw::Image expected = mw::framePhoto(photo, alone).image;
-    EXPECT_EQ(mw::framePhoto(photo, shared).image, expected);
+    const mw::Image expected = mw::framePhoto(photo, alone)->image;
+    EXPECT_EQ(mw::framePhoto(photo, shared)->image, expected);
     EXPECT_EQ(cache.size(), 8u);
-    EXPECT_EQ(mw::framePhoto(photo, shared).image, expected);
+    EXPECT_EQ(mw::framePhoto(photo, shared)->image, expected);
     EXPECT_EQ(cache.size(), 8u);  // read once for both framings
 
     // Another scale is other pieces; a piece replaced on disk is read again.
     shared.scale = 1.0;
-    mw::framePhoto(photo, shared);
+    ASSERT_TRUE(mw::framePhoto(photo, shared));
     EXPECT_EQ(cache.size(), 16u);
     mwtest::PieceSizes sizes = mwtest::uniformPieces(40, 40, 25, 25);
     mwtest::writePieces(m_dir.path(), "oak", sizes, [](int k, int, int) { return mwtest::pieceColor(9 - k + 1); });
-    const mw::Image repainted = mw::framePhoto(photo, shared).image;
+    const mw::Image repainted = mw::framePhoto(photo, shared)->image;
     mw::FramingRequest fresh = shared;
     fresh.pieces = nullptr;
-    EXPECT_EQ(repainted, mw::framePhoto(photo, fresh).image);
+    EXPECT_EQ(repainted, mw::framePhoto(photo, fresh)->image);
 
     // A piece that cannot be read fails every framing, cached or not.
     ASSERT_TRUE(QFile::remove(m_dir.path() + "/oak_03.png"));
-    EXPECT_THROW(mw::framePhoto(photo, shared), mw::FileError);
-    EXPECT_THROW(mw::framePhoto(photo, shared), mw::FileError);
+    EXPECT_THROW((void)mw::framePhoto(photo, shared), mw::FileError);
+    EXPECT_THROW((void)mw::framePhoto(photo, shared), mw::FileError);
 }
 
 TEST_F(FramingFixture, AMissingPieceNamesItsFullPath)
@@ -143,7 +143,7 @@ TEST_F(FramingFixture, AMissingPieceNamesItsFullPath)
     mw::FramingRequest request;
     request.framePath = framePath();
     try {
-        mw::framePhoto(mw::Image(200, 200, false, kPhotoColor), request);
+        (void)mw::framePhoto(mw::Image(200, 200, false, kPhotoColor), request);
         FAIL() << "framing without piece 07 succeeded";
     } catch (const mw::FileError& e) {
         const std::string prefix = "Cannot open file \"" + missing.toStdString() + "\". ";
@@ -158,7 +158,7 @@ TEST(Framing, TheFrameNameEndsAtTheFirstUnderscore)
     mwtest::writePieces(dir.path(), "gilt", mwtest::uniformPieces(12, 12, 6, 6));
     mw::FramingRequest request;
     request.framePath = dir.path() + "/gilt_oak_thumb.png";
-    const mw::FramingResult r = mw::framePhoto(mw::Image(100, 100, false, kPhotoColor), request);
+    const mw::FramingResult r = mw::framePhoto(mw::Image(100, 100, false, kPhotoColor), request).value();
     EXPECT_EQ(r.image.pixel(2, 2), mwtest::pieceColor(1));
 }
 
@@ -172,11 +172,11 @@ TEST(Framing, PiecesAreFoundWithoutRegardToCase)
     }
     mw::FramingRequest request;
     request.framePath = dir.path() + "/oak_thumb.png";
-    const mw::FramingResult r = mw::framePhoto(mw::Image(100, 100, false, kPhotoColor), request);
+    const mw::FramingResult r = mw::framePhoto(mw::Image(100, 100, false, kPhotoColor), request).value();
     EXPECT_EQ(r.image.pixel(99, 99), mwtest::pieceColor(9));
 }
 
-// Faults that must end the framing with a message naming the cause, never a crash.
+// Faults that must end the framing with a failure naming the cause, never a crash or a throw.
 struct FaultCase {
     const char* name;
     int photoW, photoH;
@@ -187,7 +187,7 @@ struct FaultCase {
 
 class FramingFaults : public ::testing::TestWithParam<FaultCase> {};
 
-TEST_P(FramingFaults, EndWithAClearError)
+TEST_P(FramingFaults, FailWithAClearReason)
 {
     const FaultCase& c = GetParam();
     QTemporaryDir dir;
@@ -202,12 +202,10 @@ TEST_P(FramingFaults, EndWithAClearError)
     mw::Image photo;
     if (c.photoW > 0)
         photo = mw::Image(c.photoW, c.photoH, false, kPhotoColor);
-    try {
-        mw::framePhoto(photo, request);
-        FAIL() << "framing succeeded";
-    } catch (const mw::Error& e) {
-        EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
-    }
+    mw::Result<mw::FramingResult> framed = mw::Status::fail("not run");
+    ASSERT_NO_THROW(framed = mw::framePhoto(photo, request));
+    ASSERT_FALSE(framed) << "framing succeeded";
+    EXPECT_NE(framed.reason().find(c.messagePart), std::string::npos) << framed.reason();
 }
 
 // A PNG header claiming a 0-pixel-wide image.
@@ -224,7 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 "[transparent offsets]\noffsetLeft=0\noffsetTop=25\n", {}, "too small"},
                       FaultCase{"PieceThatDoesNotDecode", 100, 100, nullptr, "not a picture at all",
                                 "Cannot read frame piece"},
-                      FaultCase{"PieceOfZeroWidth", 100, 100, nullptr, kZeroWidthPng, "oak_04.png"}),
+                      FaultCase{"PieceOfZeroWidth", 100, 100, nullptr, kZeroWidthPng, "oak_04.png"},
+                      // The shadow's border would take the picture past the widest allowed.
+                      FaultCase{"ResultTooWide", 65530, 30, nullptr, {}, "Cannot frame the photo"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

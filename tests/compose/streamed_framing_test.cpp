@@ -67,7 +67,7 @@ protected:
     {
         mw::Image img;
         EXPECT_TRUE(mw::readImage(photo, img));
-        mw::FramingResult r = mw::framePhoto(std::move(img), request);
+        mw::FramingResult r = mw::framePhoto(std::move(img), request).value();
         mw::flattenInPlace(r.image, background);
         std::vector<uint8_t> bytes;
         mw::WriteOptions o;
@@ -177,7 +177,7 @@ TEST_F(StreamedFramingTest, EachPhotoGetsTheFrameInItsOwnColourSpace)
         ASSERT_TRUE(mw::readImage(photo, img));
         mw::FramingRequest whole = req;
         whole.frameColours = mw::framingColours(icc);
-        mw::FramingResult r = mw::framePhoto(std::move(img), whole);
+        mw::FramingResult r = mw::framePhoto(std::move(img), whole).value();
         mw::flattenInPlace(r.image, mw::inPhotoSpace(background, whole.frameColours));
         mw::Image streamed;
         ASSERT_TRUE(mw::decodeImage(written, "jpg", streamed));
@@ -311,7 +311,7 @@ TEST_F(StreamedFramingTest, NegativeInsetsAreLeftToTheWholePicture)
 
         mw::Image img;
         ASSERT_TRUE(mw::readImage(photo, img));
-        const mw::FramingResult whole = mw::framePhoto(std::move(img), req);
+        const mw::FramingResult whole = mw::framePhoto(std::move(img), req).value();
         if (c.position == 0) {
             EXPECT_EQ(whole.image.width(), c.pictureW);
             EXPECT_EQ(whole.image.height(), c.pictureH);
@@ -340,28 +340,31 @@ TEST_F(StreamedFramingTest, ATruncatedPhotoFailsAndKeepsTheExistingOutput)
     EXPECT_EQ(files, 1);
 }
 
-// The message each path throws for the photo and frame: streamed first, whole picture second
-// (empty when it does not throw).
+// The message each path gives for the photo and frame, thrown or returned: streamed first,
+// whole picture second (empty when it succeeds).
 std::pair<std::string, std::string> messagesOfBothPaths(const std::string& photo, const std::string& out,
                                                         const mw::FramingRequest& request)
 {
     std::pair<std::string, std::string> m;
     try {
-        (void)mw::frameJpegStreamed(photo, out, request, {}, 90);
-    } catch (const mw::Error& e) {
+        const mw::StreamedFraming s = mw::frameJpegStreamed(photo, out, request, {}, 90);
+        if (s.outcome == Outcome::FrameFailed)
+            m.first = s.status.reason();
+    } catch (const mw::FileError& e) {
         m.first = e.what();
     }
     try {
         mw::Image img;
         if (mw::readImage(photo, img))
-            (void)mw::framePhoto(std::move(img), request);
-    } catch (const mw::Error& e) {
+            if (const mw::Result<mw::FramingResult> r = mw::framePhoto(std::move(img), request); !r)
+                m.second = r.reason();
+    } catch (const mw::FileError& e) {
         m.second = e.what();
     }
     return m;
 }
 
-TEST_F(StreamedFramingTest, FrameAndOutputProblemsThrowAsTheWholePicturePathDoes)
+TEST_F(StreamedFramingTest, FrameAndOutputProblemsFailAsTheWholePicturePathDoes)
 {
     const std::string photo = writePhoto("p.jpg", 200, 150, 4);
     QFile::remove(QString::fromStdString(path("lip_07.png")));

@@ -21,7 +21,7 @@ TEST(Canvas, ResizeKeepsTheTopLeftAndFillsTheRest)
 {
     const Image src = numbered(4, 3, true);
     for (auto [w, h] : {std::pair{6, 5}, std::pair{2, 2}, std::pair{4, 7}, std::pair{0, 3}}) {
-        const Image out = resizeCanvas(src, w, h, Rgba{1, 2, 3, 4});
+        const Image out = resizeCanvas(src, w, h, Rgba{1, 2, 3, 4}).value();
         ASSERT_EQ(out.width(), w);
         ASSERT_EQ(out.height(), h);
         EXPECT_TRUE(out.hasAlpha());
@@ -29,7 +29,9 @@ TEST(Canvas, ResizeKeepsTheTopLeftAndFillsTheRest)
             for (int x = 0; x < w; ++x)
                 EXPECT_EQ(out.pixel(x, y), (x < 4 && y < 3) ? src.pixel(x, y) : (Rgba{1, 2, 3, 4})) << x << "," << y;
     }
-    EXPECT_THROW(resizeCanvas(src, -1, 3, Rgba{}), Error);
+    for (auto [w, h] : {std::pair{-1, 3}, std::pair{70000, 1}})
+        EXPECT_EQ(resizeCanvas(src, w, h, Rgba{}).reason(),
+                  "Cannot resize the canvas to " + std::to_string(w) + " x " + std::to_string(h) + " pixels");
 }
 
 TEST(Canvas, EnlargeCentresThePictureOnATransparentBorder)

@@ -23,7 +23,7 @@ TEST(ImageTest, RefusesSizesBeyondTheLimitsBeforeAllocating)
     EXPECT_FALSE(checkImageSize(65536, 1));
     EXPECT_FALSE(checkImageSize(-1, 5));
     EXPECT_TRUE(checkImageSize(16384, 16384)); // exactly 2^28
-    EXPECT_THROW(Image(70000, 2), Error);
+    EXPECT_THROW(Image(70000, 2), std::length_error);
 }
 
 TEST(ImageTest, GrowCanvasMovesThePictureWithOrWithoutReservedRoom)

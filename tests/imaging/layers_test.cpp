@@ -53,7 +53,7 @@ TEST(LayeredImage, MergeOfTwoLayersByHand)
     view.addLayer(solid(2, 1, 3, 2, Rgba{255, 0, 0, 255}, false));
     view.addLayer(solid(4, 2, 3, 3, Rgba{0, 0, 255, 128}));
     ASSERT_EQ(view.count(), 3);
-    view.mergeLayers(1, 2);
+    ASSERT_TRUE(view.mergeLayers(1, 2));
     ASSERT_EQ(view.count(), 2);
     EXPECT_EQ(view.currentIndex(), 1);
     const Layer& m = view.layer(1);
@@ -82,7 +82,7 @@ TEST(LayeredImage, MergeIntoLayerZeroCutsOffNegativePositions)
     LayeredImage view(kBg);
     view.layer(0).image = Image(2, 2, false, Rgba{10, 10, 10, 255});
     view.addLayer(solid(-3, -1, 4, 4, Rgba{0, 255, 0, 255}));
-    view.mergeLayers(0, 1);
+    ASSERT_TRUE(view.mergeLayers(0, 1));
     ASSERT_EQ(view.count(), 1);
     const Layer& m = view.layer(0);
     EXPECT_EQ(m.x, 0);
@@ -123,7 +123,7 @@ TEST(LayeredImage, PaintingInOrderMatchesMergingFromTheTop)
             view.addLayer(l);
         }
         while (view.count() > 2)
-            view.mergeLayers(view.count() - 2, view.count() - 1);
+            ASSERT_TRUE(view.mergeLayers(view.count() - 2, view.count() - 1));
         const Layer& merged = view.layer(1);
 
         Image canvas(merged.image.width(), merged.image.height(), true, Rgba{kBg.r, kBg.g, kBg.b, 0});
@@ -146,7 +146,7 @@ TEST(LayeredImage, MergeAllFlattensOverTheBackground)
     view.layer(0).image = Image(3, 2, true, Rgba{255, 0, 0, 0});
     view.layer(0).image.setPixel(0, 0, Rgba{255, 0, 0, 255});
     view.addLayer(solid(2, 1, 2, 2, Rgba{0, 255, 0, 102}));
-    const Image out = view.mergeAll();
+    const Image out = view.mergeAll().value();
     EXPECT_FALSE(out.hasAlpha());
     ASSERT_EQ(out.width(), 4);
     ASSERT_EQ(out.height(), 3);
@@ -166,10 +166,10 @@ TEST(LayeredImage, AddRemoveClearKeepTheCurrentLayerValid)
     EXPECT_EQ(view.currentIndex(), 2);
     view.removeLayer(2);
     EXPECT_EQ(view.currentIndex(), 1);
-    EXPECT_THROW(view.removeLayer(0), Error);
-    EXPECT_THROW(view.removeLayer(5), Error);
-    EXPECT_THROW(view.setCurrentIndex(2), Error);
-    EXPECT_THROW(view.mergeLayers(0, 3), Error);
+    EXPECT_THROW(view.removeLayer(0), std::invalid_argument);
+    EXPECT_THROW(view.removeLayer(5), std::out_of_range);
+    EXPECT_THROW(view.setCurrentIndex(2), std::out_of_range);
+    EXPECT_THROW((void)view.mergeLayers(0, 3), std::out_of_range);
     view.layer(0).image = Image(4, 4, false);
     view.layer(0).x = 3;
     view.clear();
@@ -177,6 +177,23 @@ TEST(LayeredImage, AddRemoveClearKeepTheCurrentLayerValid)
     EXPECT_EQ(view.currentIndex(), 0);
     EXPECT_TRUE(view.layer(0).image.isEmpty());
     EXPECT_EQ(view.layer(0).x, 0);
+}
+
+TEST(LayeredImage, AMergeTooLargeIsRefusedAndChangesNothing)
+{
+    LayeredImage view;
+    view.layer(0).image = Image(2, 2, false);
+    Layer far;
+    far.image = Image(10, 1, true);
+    far.x = 65530;  // reaches past the widest picture allowed
+    view.addLayer(far);
+    const Status merged = view.mergeLayers(0, 1);
+    EXPECT_FALSE(merged);
+    EXPECT_NE(merged.reason().find("Cannot merge layers"), std::string::npos) << merged.reason();
+    ASSERT_EQ(view.count(), 2);
+    EXPECT_EQ(view.layer(0).image.width(), 2);
+    EXPECT_EQ(view.layer(1).x, 65530);
+    EXPECT_FALSE(view.mergeAll());
 }
 
 } // namespace

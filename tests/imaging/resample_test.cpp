@@ -34,7 +34,7 @@ TEST_P(ResampleConstant, FlatColourStaysExactlyFlat)
     const SizeCase c = GetParam();
     for (Rgba colour : {Rgba{10, 200, 77, 133}, Rgba{255, 255, 255, 255}, Rgba{0, 1, 254, 0}}) {
         const Image src(c.srcW, c.srcH, true, colour);
-        const Image out = resampleLanczos3(src, c.dstW, c.dstH);
+        const Image out = resampleLanczos3(src, c.dstW, c.dstH).value();
         ASSERT_EQ(out.width(), c.dstW);
         ASSERT_EQ(out.height(), c.dstH);
         EXPECT_EQ(out, Image(c.dstW, c.dstH, true, colour));
@@ -57,7 +57,7 @@ TEST(Resample, ShrinkingFinePatternsAveragesThem)
                 const uint8_t v = ((x / period + y / period) % 2) ? 255 : 0;
                 src.setPixel(x, y, Rgba{v, v, v, 255});
             }
-        const Image out = resampleLanczos3(src, 8, 8);
+        const Image out = resampleLanczos3(src, 8, 8).value();
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
                 SCOPED_TRACE(testing::Message() << "period " << period << " at " << x << "," << y);
@@ -80,7 +80,7 @@ TEST(Resample, StepEdgeStaysInPlace)
         }
     for (int dstW : {23, 57, 80}) {
         SCOPED_TRACE(dstW);
-        const Image out = resampleLanczos3(src, dstW, 3);
+        const Image out = resampleLanczos3(src, dstW, 3).value();
         const double scale = double(dstW) / srcW;
         const double edgeAt = edge * scale;  // output coordinate of the edge
         int crossing = -1;
@@ -114,7 +114,7 @@ TEST(Resample, AlphaIsFilteredLikeColour)
             src.setPixel(x, y, p);
         }
     for (auto [w, h] : {std::pair{80, 61}, std::pair{12, 10}, std::pair{37, 50}}) {
-        const Image out = resampleLanczos3(src, w, h);
+        const Image out = resampleLanczos3(src, w, h).value();
         EXPECT_TRUE(out.hasAlpha());
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
@@ -125,8 +125,8 @@ TEST(Resample, AlphaIsFilteredLikeColour)
 TEST(Resample, SameSizeIsAnExactCopy)
 {
     const Image src = randomImage(31, 17, 3);
-    EXPECT_EQ(resampleLanczos3(src, 31, 17), src);
-    EXPECT_EQ(resampleLanczos3(src, 31, -1), src);
+    EXPECT_EQ(resampleLanczos3(src, 31, 17).value(), src);
+    EXPECT_EQ(resampleLanczos3(src, 31, -1).value(), src);
 }
 
 TEST(Resample, MinusOneHeightKeepsTheAspect)
@@ -135,7 +135,7 @@ TEST(Resample, MinusOneHeightKeepsTheAspect)
         int w, h, newW, expectH;
     };
     for (const Case c : {Case{300, 200, 150, 100}, Case{3, 1000, 1, 333}, Case{1000, 3, 10, 1}, Case{7, 5, 3, 2}}) {
-        const Image out = resampleLanczos3(Image(c.w, c.h, false), c.newW, -1);
+        const Image out = resampleLanczos3(Image(c.w, c.h, false), c.newW, -1).value();
         EXPECT_EQ(out.width(), c.newW);
         EXPECT_EQ(out.height(), c.expectH) << c.w << "x" << c.h << " -> " << c.newW;
     }
@@ -145,9 +145,14 @@ TEST(Resample, RefusesImpossibleSizes)
 {
     const Image src(4, 4, false);
     for (auto [w, h] : {std::pair{0, 4}, std::pair{4, 0}, std::pair{-3, 4}, std::pair{4, -2}, std::pair{70000, 1},
-                        std::pair{40000, 40000}})
-        EXPECT_THROW(resampleLanczos3(src, w, h), Error) << w << "x" << h;
-    EXPECT_THROW(resampleLanczos3(Image(), 4, 4), Error);
+                        std::pair{40000, 40000}}) {
+        const Result<Image> out = resampleLanczos3(src, w, h);
+        ASSERT_FALSE(out) << w << "x" << h;
+        EXPECT_NE(out.reason().find("Cannot resample"), std::string::npos) << out.reason();
+        EXPECT_THROW((void)out.value(), std::logic_error);  // a caller that skips the check
+    }
+    const Result<Image> empty = resampleLanczos3(Image(), 4, 4);
+    EXPECT_EQ(empty.reason(), "Cannot resample an empty image");
 }
 
 // Rows are split across workers, each with its own cache of filtered source rows; the split
@@ -158,13 +163,13 @@ TEST(Resample, ResultDoesNotDependOnTheNumberOfWorkers)
     Image one, oneUp, three, threeUp;
     {
         const WorkerBudget budget(1);
-        one = resampleLanczos3(src, 77, 173);
-        oneUp = resampleLanczos3(src, 200, 450);
+        one = resampleLanczos3(src, 77, 173).value();
+        oneUp = resampleLanczos3(src, 200, 450).value();
     }
     {
         const WorkerBudget budget(3);
-        three = resampleLanczos3(src, 77, 173);
-        threeUp = resampleLanczos3(src, 200, 450);
+        three = resampleLanczos3(src, 77, 173).value();
+        threeUp = resampleLanczos3(src, 200, 450).value();
     }
     EXPECT_EQ(one, three);
     EXPECT_EQ(oneUp, threeUp);
@@ -180,9 +185,9 @@ TEST(Resample, VectorPathMatchesPlainPath)
                              std::tuple{&narrow, 2, 7}, std::tuple{&narrow, 9, 9}}) {
         const bool simd = detail::resampleSimd();
         detail::setResampleSimd(true);
-        const Image fast = resampleLanczos3(*src, w, h);
+        const Image fast = resampleLanczos3(*src, w, h).value();
         detail::setResampleSimd(false);
-        const Image plain = resampleLanczos3(*src, w, h);
+        const Image plain = resampleLanczos3(*src, w, h).value();
         detail::setResampleSimd(simd);
         EXPECT_TRUE(fast == plain) << src->width() << " -> " << w << "x" << h;
     }
@@ -201,7 +206,7 @@ TEST(Resample, RowStreamGivesTheWholeImageRows)
                          Case{6, 400, 6, 399}}) {
         SCOPED_TRACE(::testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);
         const Image src = randomImage(c.sw, c.sh, unsigned(c.sw * 7 + c.dh));
-        const Image whole = resampleLanczos3(src, c.dw, c.dh);
+        const Image whole = resampleLanczos3(src, c.dw, c.dh).value();
         Lanczos3RowStream stream(c.sw, c.sh, c.dw, c.dh);
         std::vector<uint8_t> row(size_t(c.dw) * 4);
         int wrongRows = 0;
@@ -220,12 +225,13 @@ TEST(Resample, RowStreamRefusesRowsNotThereOrGone)
     const Image src = randomImage(40, 40, 5);
     Lanczos3RowStream stream(40, 40, 20, 20);
     std::vector<uint8_t> row(20 * 4);
-    EXPECT_THROW(stream.outputRow(0, row.data()), Error);  // nothing taken yet
+    EXPECT_THROW(stream.outputRow(0, row.data()), std::logic_error);  // nothing taken yet
     for (int y = 0; y < 40; ++y)
         stream.takeSourceRow(src.row(y));
-    EXPECT_THROW(stream.outputRow(0, row.data()), Error);  // its rows were overwritten
-    EXPECT_THROW(stream.takeSourceRow(src.row(0)), Error);  // more rows than the picture has
-    EXPECT_THROW(Lanczos3RowStream(40, 40, 0, 5), Error);
+    EXPECT_THROW(stream.outputRow(0, row.data()), std::logic_error);  // its rows were overwritten
+    EXPECT_THROW(stream.takeSourceRow(src.row(0)), std::logic_error);  // more rows than the picture has
+    EXPECT_FALSE(Lanczos3RowStream::check(40, 40, 0, 5));
+    EXPECT_THROW(Lanczos3RowStream(40, 40, 0, 5), std::invalid_argument);
 }
 
 // A region of the resample, computed from fetched source rows only, is the same region of the
@@ -243,7 +249,7 @@ TEST(Resample, RegionMatchesTheWholeResample)
     for (const bool simd : {true, false}) {
         detail::setResampleSimd(simd);
         for (const auto [w, h] : {std::pair{200, 90}, std::pair{240, 97}, std::pair{57, 130}}) {
-            const Image whole = resampleLanczos3(src, w, h);
+            const Image whole = resampleLanczos3(src, w, h).value();
             const Lanczos3Plan plan(src.width(), src.height(), w, h);
             for (const PixelRect r : {PixelRect{0, 0, w, h}, PixelRect{0, 0, w, 9}, PixelRect{0, 5, 7, h - 5},
                                       PixelRect{w - 6, 3, w, h}, PixelRect{0, 0, 1, 1}, PixelRect{w - 1, h - 1, w, h},

@@ -39,7 +39,7 @@ TEST(SettingsDocument, NewDocumentIsWrittenInTheFileLayout)
 TEST(SettingsDocument, ReadsTheDefaultOnlyWhenAnElementOfThePathIsMissing)
 {
     SettingsDocument doc = SettingsDocument::fromBytes(
-        "<settings><defaults><view><showhints>True</showhints><blank></blank></view></defaults></settings>");
+        "<settings><defaults><view><showhints>True</showhints><blank></blank></view></defaults></settings>").value();
     EXPECT_EQ(ReadSetting(doc, "defaults\\view\\showhints", "x"), "True");
     EXPECT_EQ(ReadSetting(doc, "nothing\\view\\showhints", "x"), "x");    // first element missing
     EXPECT_EQ(ReadSetting(doc, "defaults\\nothing\\showhints", "x"), "x");  // middle element missing
@@ -51,7 +51,7 @@ TEST(SettingsDocument, ReadsTheDefaultOnlyWhenAnElementOfThePathIsMissing)
 TEST(SettingsDocument, NamesMatchInAnyLetterCaseFirstOneWinsAndKeepTheirSpelling)
 {
     SettingsDocument doc = SettingsDocument::fromBytes(
-        "<settings><SHADOW><Depth>7</Depth><depth>9</depth></SHADOW><shadow><depth>1</depth></shadow></settings>");
+        "<settings><SHADOW><Depth>7</Depth><depth>9</depth></SHADOW><shadow><depth>1</depth></shadow></settings>").value();
     EXPECT_EQ(ReadSetting(doc, "shadow\\depth", "x"), "7");
     WriteSetting(doc, "shadow\\DEPTH", "8");
     WriteSetting(doc, "Shadow\\color", "clRed");
@@ -75,7 +75,7 @@ TEST(SettingsDocument, LoadedFileKeepsItsDeclarationRootAndWhatTheProgramDoesNot
                             "<!-- kept by hand -->\n"
                             "<config><plugin name=\"a &amp; b\" on=\"1\"><path>x</path></plugin>"
                             "<note>text <b>bold</b></note><2nd>two</2nd><shadow><depth>3</depth></shadow></config>\n";
-    SettingsDocument doc = SettingsDocument::fromBytes(file);
+    SettingsDocument doc = SettingsDocument::fromBytes(file).value();
     EXPECT_EQ(doc.rootName(), "config");
     EXPECT_EQ(ReadSetting(doc, "2nd", "x"), "two");
     WriteSetting(doc, "shadow\\depth", QString::fromUtf8("6 \xC3\xA9"));
@@ -97,7 +97,7 @@ TEST(SettingsDocument, LoadedFileKeepsItsDeclarationRootAndWhatTheProgramDoesNot
     });
     EXPECT_EQ(doc.toBytes(), expected);
     // And the written file reads back to the same document.
-    EXPECT_EQ(SettingsDocument::fromBytes(doc.toBytes()).toBytes(), expected);
+    EXPECT_EQ(SettingsDocument::fromBytes(doc.toBytes()).value().toBytes(), expected);
 }
 
 TEST(SettingsDocument, TextIsEscapedWithTheFiveEntitiesAndReadBack)
@@ -107,7 +107,7 @@ TEST(SettingsDocument, TextIsEscapedWithTheFiveEntitiesAndReadBack)
     WriteSetting(doc, "defaults\\lastopened", path);
     EXPECT_TRUE(doc.toBytes().contains(
         "<lastopened>/photos/Tom &amp; Ann&apos;s &lt;best&gt; &quot;day&quot;.jpg</lastopened>"));
-    EXPECT_EQ(ReadSetting(SettingsDocument::fromBytes(doc.toBytes()), "defaults\\lastopened", ""), path);
+    EXPECT_EQ(ReadSetting(SettingsDocument::fromBytes(doc.toBytes()).value(), "defaults\\lastopened", ""), path);
 }
 
 struct EncodingCase {
@@ -124,12 +124,12 @@ TEST_P(SettingsEncoding, EveryCharacterSurvivesInTheFilesOwnEncoding)
     QByteArray file = declaration.isEmpty() ? QByteArray()
                                             : "<?xml version=\"1.0\" encoding=\"" + declaration + "\"?>\r\n";
     file += "<settings>\r\n</settings>\r\n";
-    SettingsDocument doc = SettingsDocument::fromBytes(file);
+    SettingsDocument doc = SettingsDocument::fromBytes(file).value();
     WriteSetting(doc, "defaults\\lastopened", GetParam().text);
     const QByteArray bytes = doc.toBytes();
     EXPECT_TRUE(bytes.contains("<lastopened>" + GetParam().stored + "</lastopened>")) << bytes.toStdString();
     EXPECT_TRUE(bytes.startsWith(file.left(file.indexOf("\r\n"))));
-    EXPECT_EQ(ReadSetting(SettingsDocument::fromBytes(bytes), "defaults\\lastopened", ""), GetParam().text);
+    EXPECT_EQ(ReadSetting(SettingsDocument::fromBytes(bytes).value(), "defaults\\lastopened", ""), GetParam().text);
 }
 
 const QString kMixed = QString::fromUtf8("/f\xC3\xA9\xE2\x82\xAC/\xCE\xA3\xE6\x96\x87"); // /fé€/Σ文
@@ -147,7 +147,7 @@ TEST(SettingsDocument, NewDocumentStoresCharactersOutsideWindows1252AsReferences
     SettingsDocument doc;
     WriteSetting(doc, "defaults\\lastopened", kMixed);
     EXPECT_TRUE(doc.toBytes().contains("/f\xE9\x80/&#931;&#25991;"));
-    EXPECT_EQ(ReadSetting(SettingsDocument::fromBytes(doc.toBytes()), "defaults\\lastopened", ""), kMixed);
+    EXPECT_EQ(ReadSetting(SettingsDocument::fromBytes(doc.toBytes()).value(), "defaults\\lastopened", ""), kMixed);
 }
 
 TEST(SettingsDocument, Utf16FileIsWrittenBackInUtf16)
@@ -155,11 +155,11 @@ TEST(SettingsDocument, Utf16FileIsWrittenBackInUtf16)
     const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<settings/>\r\n");
     QByteArray file("\xFF\xFE", 2);
     file.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    SettingsDocument doc = SettingsDocument::fromBytes(file);
+    SettingsDocument doc = SettingsDocument::fromBytes(file).value();
     WriteSetting(doc, "defaults\\lastopened", kMixed);
     const QByteArray bytes = doc.toBytes();
     ASSERT_TRUE(bytes.startsWith(QByteArray("\xFF\xFE<\0?\0x\0", 8)));
-    EXPECT_EQ(ReadSetting(SettingsDocument::fromBytes(bytes), "defaults\\lastopened", ""), kMixed);
+    EXPECT_EQ(ReadSetting(SettingsDocument::fromBytes(bytes).value(), "defaults\\lastopened", ""), kMixed);
 }
 
 TEST(SettingsDocument, NamesThatLookLikeTheParsersWorkaroundStayAsTheyAre)
@@ -167,7 +167,7 @@ TEST(SettingsDocument, NamesThatLookLikeTheParsersWorkaroundStayAsTheyAre)
     // Names beginning with a digit are hidden from the parser under a prefix; a name that
     // already has that prefix, and markup inside a comment, must come through unchanged.
     const QByteArray file = "<settings><!-- <1st> --><mw-n.x>a</mw-n.x><mw-n.2>b</mw-n.2><2>c</2></settings>";
-    SettingsDocument doc = SettingsDocument::fromBytes(file);
+    SettingsDocument doc = SettingsDocument::fromBytes(file).value();
     EXPECT_EQ(ReadSetting(doc, "mw-n.x", ""), "a");
     EXPECT_EQ(ReadSetting(doc, "mw-n.2", ""), "b");
     EXPECT_EQ(ReadSetting(doc, "2", ""), "c");
@@ -178,14 +178,11 @@ TEST(SettingsDocument, NamesThatLookLikeTheParsersWorkaroundStayAsTheyAre)
 
 class UnparsableSettings : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(UnparsableSettings, RaiseAnErrorWithTheReason)
+TEST_P(UnparsableSettings, FailWithTheReason)
 {
-    try {
-        SettingsDocument::fromBytes(GetParam());
-        FAIL() << "parsed: " << GetParam();
-    } catch (const Error& e) {
-        EXPECT_STRNE(e.what(), "");
-    }
+    const Result<SettingsDocument> doc = SettingsDocument::fromBytes(GetParam());
+    ASSERT_FALSE(doc) << "parsed: " << GetParam();
+    EXPECT_NE(doc.reason(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnparsableSettings,

@@ -171,7 +171,7 @@ void SettingsPersistenceTest::firstRunUsesTheDefaults()
 
     window->close();
     window.reset();
-    const SettingsDocument stored = SettingsDocument::fromFile(settingsFile());
+    const SettingsDocument stored = SettingsDocument::fromFile(settingsFile()).value();
     for (const char* key : {"defaults\\lastopened", "defaults\\view\\showhints", "defaults\\view\\splitterposition",
                             "defaults\\useframes\\150dpi", "defaults\\MWMainForm\\left", "defaults\\MWMainForm\\top",
                             "defaults\\MWMainForm\\width", "defaults\\MWMainForm\\height",
@@ -264,7 +264,7 @@ void SettingsPersistenceTest::damagedFileStartsWithDefaultsAndIsKeptBeside()
     window.reset();
     QCOMPARE(m_messages.size(), 1);
     QCOMPARE(readFile(settingsFile() + ".bad"), damaged);
-    QCOMPARE(ReadSetting(SettingsDocument::fromFile(settingsFile()), "defaults\\view\\showhints", ""),
+    QCOMPARE(ReadSetting(SettingsDocument::fromFile(settingsFile()).value(), "defaults\\view\\showhints", ""),
              QStringLiteral("True"));
 }
 
@@ -387,7 +387,7 @@ void SettingsPersistenceTest::commandLinePhotoComesAfterTheShowAndTheList()
     QCOMPARE(window->fileMenuHandler()->CurrentFile(), argument);
 
     window->close();
-    QCOMPARE(ReadSetting(SettingsDocument::fromFile(settingsFile()), "defaults\\lastopened", ""), argument);
+    QCOMPARE(ReadSetting(SettingsDocument::fromFile(settingsFile()).value(), "defaults\\lastopened", ""), argument);
 }
 
 void SettingsPersistenceTest::settingsThatCannotBeWrittenAreReportedAndTheWindowCloses()

@@ -127,11 +127,12 @@ QImage TryOnTest::expected(int row)
 {
     const QString framePath = frameFilePath(model().entry(row).fileName);
     const QSize box = maker().box();
-    const PreviewPieces pieces = loadPreviewPieces(framePath, maker().pieceShare());
-    const Image preview = framePreview(shrinkPhotoForPreviews(window().originalPhoto(), box.width(), box.height()),
-                                       pieces, scaleForIndex(browser().scaleIndex()),
-                                       readInsetOffsets(folderOf(framePath), frameName(framePath)), box.width(),
-                                       box.height());
+    const PreviewPieces pieces = loadPreviewPieces(framePath, maker().pieceShare()).value();
+    const Image preview =
+        framePreview(shrinkPhotoForPreviews(window().originalPhoto(), box.width(), box.height()).value(), pieces,
+                     scaleForIndex(browser().scaleIndex()), readInsetOffsets(folderOf(framePath), frameName(framePath)),
+                     box.width(), box.height())
+            .value();
     return TryOnPreviews::toQImage(preview, window().frameThumbs()->devicePixelRatioF());
 }
 

@@ -41,7 +41,8 @@ private slots:
     void dropShadowGrowsThePicture();
     void editMenuAfterFramingAndAfterANewPhoto();
     void refreshAndSnapshotFollowTheSelection();
-    void missingPieceKeepsThePreviousPicture();
+    void aFailedFramingKeepsThePreviousPicture_data();
+    void aFailedFramingKeepsThePreviousPicture();
     void saveAsWritesWhatTheViewShowsAndLetsItGo();
     void viewEqualsBatchToolOutput_data();
     void viewEqualsBatchToolOutput();
@@ -234,12 +235,26 @@ void WindowFramingTest::refreshAndSnapshotFollowTheSelection()
     QCOMPARE(window().mainView()->image(), byRefresh);
 }
 
-void WindowFramingTest::missingPieceKeepsThePreviousPicture()
+void WindowFramingTest::aFailedFramingKeepsThePreviousPicture_data()
 {
+    QTest::addColumn<bool>("pieceMissing");
+    QTest::addColumn<QString>("messageStart");
+    // A file the system cannot open, and a photo the frame refuses.
+    QTest::newRow("missing piece") << true << "Cannot open file \"%1/elm_06.png\"";
+    QTest::newRow("photo smaller than twice the inset") << false << "The photo (90x70) is too small";
+}
+
+void WindowFramingTest::aFailedFramingKeepsThePreviousPicture()
+{
+    QFETCH(bool, pieceMissing);
+    QFETCH(QString, messageStart);
     const QString broken = wood() + "/broken";
     QDir().mkpath(broken);
     mwtest::writeFrame(broken, "elm");
-    QFile::remove(broken + "/elm_06.png");
+    if (pieceMissing)
+        QFile::remove(broken + "/elm_06.png");
+    else
+        mwtest::writeBytes(broken + "/settings.ini", "[elm]\noffsetLeft=60\noffsetTop=0\n");
     const Image photo = mwtest::positionPhoto(90, 70);
     window().LoadPhoto(writePhoto("m.png", photo));
     window().frameBrowser()->ListFrames(broken);
@@ -248,7 +263,8 @@ void WindowFramingTest::missingPieceKeepsThePreviousPicture()
     window().findChild<QAction*>("Refresh1")->trigger();
     QCOMPARE(m_messages.size(), 1);
     QCOMPARE(m_messages[0].title, applicationTitle());
-    QVERIFY2(m_messages[0].text.startsWith("Cannot open file \"" + broken + "/elm_06.png\""), qPrintable(m_messages[0].text));
+    QCOMPARE(m_messages[0].icon, QMessageBox::Critical);
+    QVERIFY2(m_messages[0].text.startsWith(messageStart.arg(broken)), qPrintable(m_messages[0].text));
     QCOMPARE(window().mainView()->image(), photo);
     QVERIFY(window().frameApplied());
     QCOMPARE(window().mainView()->mouseInteraction(), ImageView::MouseInteraction::None);
