@@ -153,9 +153,12 @@ std::string frameOneFile(const std::string& photoPath, const std::string& output
                          bool keepMetadata, mw::Color background, mw::StreamedFramer& framer) {
     const std::string photoExt = mw::fileExtension(photoPath);
     // The colour profile stays even without the camera data: the pixels mean nothing without it.
-    const mw::PhotoMetadata found = mw::readPhotoMetadataFile(photoPath);
-    const mw::PhotoMetadata metadata = keepMetadata ? found : found.colourOnly();
-    if (flatten && mw::isJpegExtension(photoExt) && mw::isJpegExtension(mw::fileExtension(outputPath))) {
+    auto kept = [keepMetadata](mw::PhotoMetadata found) { return keepMetadata ? found : found.colourOnly(); };
+    mw::PhotoMetadata metadata;
+    const bool streamable =
+        flatten && mw::isJpegExtension(photoExt) && mw::isJpegExtension(mw::fileExtension(outputPath));
+    if (streamable) {
+        metadata = kept(mw::readPhotoMetadataFile(photoPath));
         const mw::StreamedFraming streamed = framer.frame(photoPath, outputPath, metadata);
         switch (streamed.outcome) {
         case mw::StreamedFraming::Outcome::Written:
@@ -171,6 +174,8 @@ std::string frameOneFile(const std::string& photoPath, const std::string& output
         }
     }
     const std::vector<uint8_t> bytes = mw::readFileBytes(photoPath);  // throws FileError
+    // The camera data from the bytes in hand rather than the file opened again.
+    if (!streamable) metadata = kept(mw::readPhotoMetadata(bytes));
     mw::Image photo;
     const mw::Status rs = mw::decodeImage(bytes, photoExt, photo, readOptions);
     if (!rs) return "cannot read the photo: " + rs.reason();

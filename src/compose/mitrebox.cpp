@@ -121,7 +121,8 @@ Result<PreparedFrame> TFrameForm::prepareFrame(const QString& framePath, double 
     reportProgress(0, 8);
 
     // Inset offsets at 100 %, scaled with the pieces.
-    const InsetOffsets stored = readInsetOffsets(folderOf(framePath), frameName(framePath));
+    const InsetOffsets stored = m_pieceCache ? m_pieceCache->insetOffsets(framePath)
+                                             : readInsetOffsets(folderOf(framePath), frameName(framePath));
     PreparedFrame frame;
     frame.insets = InsetOffsets{scaledOffset(stored.left, scale), scaledOffset(stored.top, scale)};
     const int L = frame.insets.left, T = frame.insets.top;
@@ -132,7 +133,8 @@ Result<PreparedFrame> TFrameForm::prepareFrame(const QString& framePath, double 
 
     // Each piece file is read and scaled once, in the order the assembly uses them.
     for (int k : {1, 2, 4, 6, 8, 7, 9, 3}) {
-        Result<Image> piece = loadFramePiece(piecePath(framePath, k), scale);
+        Result<Image> piece =
+            loadFramePiece(m_pieceCache ? m_pieceCache->piecePath(framePath, k) : piecePath(framePath, k), scale);
         if (!piece)
             return piece.status();
         frame.pieces[size_t(k)] = std::move(piece).value();

@@ -1,5 +1,7 @@
 #include "compose/piece_cache.h"
 
+#include "framelib/frame_library.h"
+
 #include <QFile>
 
 #include <sys/stat.h>
@@ -34,6 +36,32 @@ Result<std::shared_ptr<const Image>> FramePieceCache::piece(const QString& path,
     auto loaded = std::make_shared<const Image>(std::move(made).value());
     const std::lock_guard lock(m_mutex);
     return m_pieces.emplace(key, std::move(loaded)).first->second;
+}
+
+QString FramePieceCache::piecePath(const QString& framePath, int k)
+{
+    const std::string key = framePath.toStdString() + '\n' + std::to_string(k);
+    {
+        const std::lock_guard lock(m_mutex);
+        if (const auto it = m_piecePaths.find(key); it != m_piecePaths.end())
+            return it->second;
+    }
+    const QString found = mw::piecePath(framePath, k);
+    const std::lock_guard lock(m_mutex);
+    return m_piecePaths.emplace(key, found).first->second;
+}
+
+InsetOffsets FramePieceCache::insetOffsets(const QString& framePath)
+{
+    const std::string key = framePath.toStdString();
+    {
+        const std::lock_guard lock(m_mutex);
+        if (const auto it = m_insets.find(key); it != m_insets.end())
+            return it->second;
+    }
+    const InsetOffsets read = readInsetOffsets(folderOf(framePath), frameName(framePath));
+    const std::lock_guard lock(m_mutex);
+    return m_insets.emplace(key, read).first->second;
 }
 
 size_t FramePieceCache::size() const

@@ -3,6 +3,10 @@
 // each piece file is decoded and scaled once per scale instead of once per photo. A piece is
 // known by its path, scale, size and modification time, so a file replaced on disk is read
 // again. Safe to use from several framing threads at once.
+//
+// The frame's files are found (without regard to case) and its group's inset offsets read once
+// for all framings through the cache: a batch sees the library as it was at its first photo.
+#include "framelib/inset_offsets.h"
 #include "imaging/image.h"
 
 #include <QString>
@@ -23,11 +27,17 @@ public:
 
     size_t size() const;
 
+    // piecePath() and readInsetOffsets() of the frame file, remembered after the first call.
+    QString piecePath(const QString& framePath, int k);
+    InsetOffsets insetOffsets(const QString& framePath);
+
 private:
     std::string keyOf(const QString& path, double scale) const;
 
     mutable std::mutex m_mutex;
     std::unordered_map<std::string, std::shared_ptr<const Image>> m_pieces;
+    std::unordered_map<std::string, QString> m_piecePaths;    // frame path + "\n" + k -> piece path
+    std::unordered_map<std::string, InsetOffsets> m_insets;  // frame path -> its offsets at 100 %
 };
 
 } // namespace mw
