@@ -160,9 +160,19 @@ Result<FramedImage> TFrameForm::buildFramedImage(Image photo, const QString& fra
     reportProgress(0, 100);
     FramedImage result;
     result.geometry = frame->layout.geometry;
-    Result<Image> picture = composeFramedPhoto(std::move(photo), frame->insets, frame->layout, frame->pieces,
-                                               margins, [this](int percent) { reportProgress(percent, 100); },
-                                               &result.opaqueInterior);
+    const auto progress = [this](int percent) { reportProgress(percent, 100); };
+    Result<Image> picture = Status::fail("");
+    if (m_pieceCache && !m_pieceColours) {
+        // A batch's photos of one size share the frame shaded and fitted to that size.
+        const Result<std::shared_ptr<const FrameComposer>> composer =
+            m_pieceCache->composer(framePath, scale, photo.width(), photo.height(), *frame, margins);
+        picture = composer ? composeFramedPhoto(std::move(photo), **composer, frame->insets, margins, progress,
+                                                &result.opaqueInterior)
+                           : Result<Image>(composer.status());
+    } else {
+        picture = composeFramedPhoto(std::move(photo), frame->insets, frame->layout, frame->pieces, margins, progress,
+                                     &result.opaqueInterior);
+    }
     if (!picture)
         return picture.status();
     result.picture = std::move(picture).value();

@@ -1,5 +1,6 @@
 #include "compose/piece_cache.h"
 
+#include "compose/frame_assembly.h"
 #include "framelib/frame_library.h"
 
 #include <QFile>
@@ -62,6 +63,35 @@ InsetOffsets FramePieceCache::insetOffsets(const QString& framePath)
     const InsetOffsets read = readInsetOffsets(folderOf(framePath), frameName(framePath));
     const std::lock_guard lock(m_mutex);
     return m_insets.emplace(key, read).first->second;
+}
+
+Result<std::shared_ptr<const FrameComposer>> FramePieceCache::composer(const QString& framePath, double scale,
+                                                                       int photoW, int photoH,
+                                                                       const PreparedFrame& frame,
+                                                                       const CanvasMargins& margins)
+{
+    std::string key = std::to_string(photoW) + 'x' + std::to_string(photoH) + '\n' + std::to_string(margins.left) +
+                      ' ' + std::to_string(margins.top) + ' ' + std::to_string(margins.right) + ' ' +
+                      std::to_string(margins.bottom) + ' ' + std::to_string(margins.fill.r) + ' ' +
+                      std::to_string(margins.fill.g) + ' ' + std::to_string(margins.fill.b) + ' ' +
+                      std::to_string(margins.fill.a) + '\n';
+    for (int k : kPieceNumbers)
+        key += keyOf(piecePath(framePath, k), scale) + '\n';
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const auto& [known, made] : m_composers)
+            if (known == key)
+                return made;
+    }
+    if (Status why = FrameComposer::check(photoW, photoH, frame.insets, frame.layout, margins); !why)
+        return why;
+    // Made outside the lock, like a piece.
+    auto made = std::make_shared<const FrameComposer>(photoW, photoH, frame.insets, frame.layout, frame.pieces, margins);
+    const std::lock_guard lock(m_mutex);
+    if (m_composers.size() >= kComposers)
+        m_composers.erase(m_composers.begin());
+    m_composers.emplace_back(std::move(key), made);
+    return Result<std::shared_ptr<const FrameComposer>>(std::move(made));
 }
 
 size_t FramePieceCache::size() const
