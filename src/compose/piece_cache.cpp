@@ -36,7 +36,10 @@ Result<std::shared_ptr<const Image>> FramePieceCache::piece(const QString& path,
         return made.status();
     auto loaded = std::make_shared<const Image>(std::move(made).value());
     const std::lock_guard lock(m_mutex);
-    return m_pieces.emplace(key, std::move(loaded)).first->second;
+    const auto [it, added] = m_pieces.emplace(key, std::move(loaded));
+    if (added)
+        ++m_loads;
+    return it->second;
 }
 
 QString FramePieceCache::piecePath(const QString& framePath, int k)
@@ -70,13 +73,14 @@ Result<std::shared_ptr<const FrameComposer>> FramePieceCache::composer(const QSt
                                                                        const PreparedFrame& frame,
                                                                        const CanvasMargins& margins)
 {
+    // The pieces of `frame` came through piece(), which reads a replaced file again and counts
+    // it: the count stands for the files as they are, without asking the disk once more.
     std::string key = std::to_string(photoW) + 'x' + std::to_string(photoH) + '\n' + std::to_string(margins.left) +
                       ' ' + std::to_string(margins.top) + ' ' + std::to_string(margins.right) + ' ' +
                       std::to_string(margins.bottom) + ' ' + std::to_string(margins.fill.r) + ' ' +
                       std::to_string(margins.fill.g) + ' ' + std::to_string(margins.fill.b) + ' ' +
-                      std::to_string(margins.fill.a) + '\n';
-    for (int k : kPieceNumbers)
-        key += keyOf(piecePath(framePath, k), scale) + '\n';
+                      std::to_string(margins.fill.a) + '\n' + framePath.toStdString() + '\n' + std::to_string(scale) +
+                      '\n' + std::to_string(m_loads.load());
     {
         const std::lock_guard lock(m_mutex);
         for (const auto& [known, made] : m_composers)

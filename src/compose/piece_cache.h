@@ -14,6 +14,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,7 @@ private:
     std::string keyOf(const QString& path, double scale) const;
 
     mutable std::mutex m_mutex;
+    std::atomic<size_t> m_loads{0};  // pieces read so far
     std::unordered_map<std::string, std::shared_ptr<const Image>> m_pieces;
     std::unordered_map<std::string, QString> m_piecePaths;    // frame path + "\n" + k -> piece path
     std::unordered_map<std::string, InsetOffsets> m_insets;  // frame path -> its offsets at 100 %
