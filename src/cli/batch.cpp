@@ -29,6 +29,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include <sys/stat.h>
+
 
 namespace fs = std::filesystem;
 
@@ -146,6 +148,21 @@ private:
 
 constexpr int kJpegQuality = 90;
 
+// The camera data of a photo that goes row by row. A small file is read whole and the data
+// taken from memory: one read instead of the metadata reader's several opens and seeks, which
+// cost more than the photo itself in a batch of small photos. A large one is not held whole.
+constexpr off_t kReadWholeUpTo = off_t(1) << 20;
+mw::PhotoMetadata streamedPhotoMetadata(const std::string& photoPath) {
+    struct stat st {};
+    if (::stat(photoPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kReadWholeUpTo)
+        return mw::readPhotoMetadataFile(photoPath);
+    try {
+        return mw::readPhotoMetadata(mw::readFileBytes(photoPath));
+    } catch (const std::exception&) {
+        return {};  // as the file reader gives; the framing reports an unreadable photo
+    }
+}
+
 // Frames one photo file into one output file; the reason when it fails, else empty. A JPEG
 // made into a flattened JPEG goes row by row, never held whole, when the frame allows it.
 std::string frameOneFile(const std::string& photoPath, const std::string& outputPath,
@@ -158,7 +175,7 @@ std::string frameOneFile(const std::string& photoPath, const std::string& output
     const bool streamable =
         flatten && mw::isJpegExtension(photoExt) && mw::isJpegExtension(mw::fileExtension(outputPath));
     if (streamable) {
-        metadata = kept(mw::readPhotoMetadataFile(photoPath));
+        metadata = kept(streamedPhotoMetadata(photoPath));
         const mw::StreamedFraming streamed = framer.frame(photoPath, outputPath, metadata);
         switch (streamed.outcome) {
         case mw::StreamedFraming::Outcome::Written:
