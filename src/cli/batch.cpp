@@ -300,6 +300,8 @@ OutputPlan planOutputs(const std::vector<std::string>& photos, const std::string
     for (const std::string& photo : photos)
         plan.outputs.push_back(output.empty() || outputIsFolder ? defaultOutputPath(photo, folder, flatten) : output);
     FileKeys keys;
+    for (const std::string& photo : photos) keys.expect(photo);
+    for (const std::string& out : plan.outputs) keys.expect(out);
     std::unordered_map<std::string, size_t> inputs;  // key -> first photo with it
     inputs.reserve(photos.size());
     for (size_t i = 0; i < photos.size(); ++i) inputs.try_emplace(keys.keyOfListed(photos[i]), i);

@@ -149,6 +149,15 @@ std::unordered_set<std::string> FileKeys::mountedNamesIn(const std::string& fold
     return names;
 }
 
+void FileKeys::expect(const std::string& path) {
+    const FolderAndName parts = splitPath(path);
+    if (!m_lastExpected || parts.folder != m_lastExpectedFolder) {
+        m_lastExpectedFolder = parts.folder;
+        m_lastExpected = &m_expected[m_lastExpectedFolder];
+    }
+    ++*m_lastExpected;
+}
+
 const FileKeys::Listing& FileKeys::listing(const std::string& folder) {
     auto [it, added] = m_listings.try_emplace(folder);
     Listing& listing = it->second;
@@ -163,8 +172,15 @@ const FileKeys::Listing& FileKeys::listing(const std::string& folder) {
         ::close(fd);
         return listing;
     }
+    // Reading and keeping an entry costs about half a look-up of a name the system has seen
+    // lately: a folder is listed only when about as many of its names are asked for as it holds
+    // (all the photos of a folder), not for a few photos out of a huge one. Its size in bytes
+    // stands for its entries, some 32 each.
     struct stat st {};
-    DIR* dir = ::fstat(fd, &st) == 0 ? ::fdopendir(fd) : nullptr;
+    const auto expected = m_expected.find(folder);
+    const off_t asked = off_t(expected == m_expected.end() ? 0 : expected->second);
+    const bool worthIt = ::fstat(fd, &st) == 0 && asked * 2 * 32 >= st.st_size;
+    DIR* dir = worthIt ? ::fdopendir(fd) : nullptr;
     if (!dir) {
         ::close(fd);
         return listing;

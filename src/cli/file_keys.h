@@ -14,12 +14,16 @@ public:
     // Asks the file system about this one path (stat).
     std::string key(const std::string& path);
 
+    // Tells that keyOfListed() will be asked for this path: a folder is listed only when
+    // enough of its names are asked for to pay for reading all of them.
+    void expect(const std::string& path);
+
     // Same key, taken from one listing of the path's folder (read once per folder) instead of
     // a look-up per name: a missing name costs a directory search on a large folder, and even
     // a found one a path walk. Only a regular file that is no mount point takes its inode from
     // the listing; symlinks and the rest are asked for. Folders whose listing could disagree
     // with a look-up (names matched without regard to case, unknown file systems, unreadable
-    // folders) are asked name by name.
+    // folders) or that hold far more names than are asked for are asked name by name.
     std::string keyOfListed(const std::string& path);
 
 private:
@@ -48,6 +52,9 @@ private:
 
     std::unordered_map<std::string, std::string> m_folders;  // folder as given -> canonical
     std::unordered_map<std::string, Listing> m_listings;     // folder as given -> its names
+    std::unordered_map<std::string, size_t> m_expected;      // folder as given -> names to ask
+    std::string m_lastExpectedFolder;
+    size_t* m_lastExpected = nullptr;
 };
 
 } // namespace mw::cli
