@@ -1,6 +1,7 @@
 #include "cli/batch.h"
 
 #include "cli/contact_sheet.h"
+#include "cli/file_keys.h"
 #include "cli/json_report.h"
 
 #include "compose/framing.h"
@@ -30,6 +31,7 @@
 
 #include <sys/stat.h>
 
+
 namespace fs = std::filesystem;
 
 namespace mw::cli {
@@ -47,32 +49,26 @@ bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// One key per file: device and inode for a file that exists (hard links, "./" and symlinks
-// included), otherwise the normalised absolute path. The folder part is made canonical once per
-// folder, so a batch of any size costs one stat per path plus one per folder.
-class FileKeys {
-public:
-    std::string key(const fs::path& path) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0)
-            return std::string(1, '\0') + std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino);
-        const fs::path name = path.filename();
-        if (name.empty() || name == "." || name == "..") return canonical(path);
-        auto [it, added] = m_folders.try_emplace(path.parent_path().string());
-        if (added) it->second = canonical(path.parent_path().empty() ? fs::path(".") : path.parent_path());
-        return (fs::path(it->second) / name).string();
+// The output a photo gets: its stem + "_framed.jpg" (".png" unflattened), in `folder` (ends
+// with "/") or beside the photo when `folder` is empty. Plain names are put together by hand, a
+// hundred thousand of them cost little; others (".hidden", "a//b", "x/") as std::filesystem
+// spells them.
+std::string defaultOutputPath(const std::string& photo, const std::string& folder, bool flatten) {
+    const char* tail = flatten ? "_framed.jpg" : "_framed.png";
+    const size_t slash = photo.rfind('/');
+    const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    const bool plain = nameAt < photo.size() && photo[nameAt] != '.' && (slash == std::string::npos || slash == 0 ||
+                                                                          photo[slash - 1] != '/');
+    if (!plain) {
+        const std::string name = fs::path(photo).stem().string() + tail;
+        return ((folder.empty() ? fs::path(photo).parent_path() : fs::path(folder)) / name).string();
     }
-
-private:
-    static std::string canonical(const fs::path& path) {
-        std::error_code ec;
-        return fs::weakly_canonical(fs::absolute(path, ec), ec).string();
-    }
-    std::unordered_map<std::string, std::string> m_folders;
-};
-
-std::string defaultOutputName(const std::string& photo, bool flatten) {
-    return fs::path(photo).stem().string() + (flatten ? "_framed.jpg" : "_framed.png");
+    const size_t dot = photo.rfind('.');
+    const size_t stemEnd = dot != std::string::npos && dot > nameAt ? dot : photo.size();
+    std::string out = folder.empty() ? photo.substr(0, nameAt) : folder;
+    out.append(photo, nameAt, stemEnd - nameAt);
+    out += tail;
+    return out;
 }
 
 std::string extensionProblem(const std::string& path, bool flatten) {
@@ -152,6 +148,21 @@ private:
 
 constexpr int kJpegQuality = 90;
 
+// The camera data of a photo that goes row by row. A small file is read whole and the data
+// taken from memory: one read instead of the metadata reader's several opens and seeks, which
+// cost more than the photo itself in a batch of small photos. A large one is not held whole.
+constexpr off_t kReadWholeUpTo = off_t(1) << 20;
+mw::PhotoMetadata streamedPhotoMetadata(const std::string& photoPath) {
+    struct stat st {};
+    if (::stat(photoPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kReadWholeUpTo)
+        return mw::readPhotoMetadataFile(photoPath);
+    try {
+        return mw::readPhotoMetadata(mw::readFileBytes(photoPath));
+    } catch (const std::exception&) {
+        return {};  // as the file reader gives; the framing reports an unreadable photo
+    }
+}
+
 // Frames one photo file into one output file; the reason when it fails, else empty. A JPEG
 // made into a flattened JPEG goes row by row, never held whole, when the frame allows it.
 std::string frameOneFile(const std::string& photoPath, const std::string& outputPath,
@@ -159,9 +170,12 @@ std::string frameOneFile(const std::string& photoPath, const std::string& output
                          bool keepMetadata, mw::Color background, mw::StreamedFramer& framer) {
     const std::string photoExt = mw::fileExtension(photoPath);
     // The colour profile stays even without the camera data: the pixels mean nothing without it.
-    const mw::PhotoMetadata found = mw::readPhotoMetadataFile(photoPath);
-    const mw::PhotoMetadata metadata = keepMetadata ? found : found.colourOnly();
-    if (flatten && mw::isJpegExtension(photoExt) && mw::isJpegExtension(mw::fileExtension(outputPath))) {
+    auto kept = [keepMetadata](mw::PhotoMetadata found) { return keepMetadata ? found : found.colourOnly(); };
+    mw::PhotoMetadata metadata;
+    const bool streamable =
+        flatten && mw::isJpegExtension(photoExt) && mw::isJpegExtension(mw::fileExtension(outputPath));
+    if (streamable) {
+        metadata = kept(streamedPhotoMetadata(photoPath));
         const mw::StreamedFraming streamed = framer.frame(photoPath, outputPath, metadata);
         switch (streamed.outcome) {
         case mw::StreamedFraming::Outcome::Written:
@@ -177,6 +191,8 @@ std::string frameOneFile(const std::string& photoPath, const std::string& output
         }
     }
     const std::vector<uint8_t> bytes = mw::readFileBytes(photoPath);  // throws FileError
+    // The camera data from the bytes in hand rather than the file opened again.
+    if (!streamable) metadata = kept(mw::readPhotoMetadata(bytes));
     mw::Image photo;
     const mw::Status rs = mw::decodeImage(bytes, photoExt, photo, readOptions);
     if (!rs) return "cannot read the photo: " + rs.reason();
@@ -278,22 +294,22 @@ OutputPlan planOutputs(const std::vector<std::string>& photos, const std::string
         }
         if (!fs::exists(output, ec)) plan.folderToCreate = output;
     }
-    for (const std::string& photo : photos) {
-        std::string out;
-        if (output.empty()) out = (fs::path(photo).parent_path() / defaultOutputName(photo, flatten)).string();
-        else if (outputIsFolder) out = (fs::path(output) / defaultOutputName(photo, flatten)).string();
-        else out = output;
-        plan.outputs.push_back(out);
-    }
+    std::string folder;  // -o folder with its "/"
+    if (outputIsFolder) folder = output.back() == '/' ? output : output + '/';
+    plan.outputs.reserve(photos.size());
+    for (const std::string& photo : photos)
+        plan.outputs.push_back(output.empty() || outputIsFolder ? defaultOutputPath(photo, folder, flatten) : output);
     FileKeys keys;
+    for (const std::string& photo : photos) keys.expect(photo);
+    for (const std::string& out : plan.outputs) keys.expect(out);
     std::unordered_map<std::string, size_t> inputs;  // key -> first photo with it
     inputs.reserve(photos.size());
-    for (size_t i = 0; i < photos.size(); ++i) inputs.try_emplace(keys.key(photos[i]), i);
+    for (size_t i = 0; i < photos.size(); ++i) inputs.try_emplace(keys.keyOfListed(photos[i]), i);
     std::unordered_map<std::string, size_t> taken;  // key -> photo whose output it is
     taken.reserve(photos.size());
     plan.refused.resize(photos.size());
     for (size_t i = 0; i < photos.size(); ++i) {
-        const std::string k = keys.key(plan.outputs[i]);
+        const std::string k = keys.keyOfListed(plan.outputs[i]);
         if (const auto in = inputs.find(k); in != inputs.end())
             plan.refused[i] = "refused: the output " + plan.outputs[i] + " would overwrite the input photo " +
                               photos[in->second];

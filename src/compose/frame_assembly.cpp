@@ -423,13 +423,20 @@ Result<Image> composeFramedPhoto(Image photo, InsetOffsets insets, const FrameLa
                                  const FramePieces& pieces, const CanvasMargins& margins,
                                  const std::function<void(int percent)>& progress, PixelRect* opaqueInterior)
 {
+    if (Status why = FrameComposer::check(photo.width(), photo.height(), insets, layout, margins); !why)
+        return why;
+    const FrameComposer composer(photo.width(), photo.height(), insets, layout, pieces, margins, progress);
+    return composeFramedPhoto(std::move(photo), composer, insets, margins, progress, opaqueInterior);
+}
+
+Result<Image> composeFramedPhoto(Image photo, const FrameComposer& composer, InsetOffsets insets,
+                                 const CanvasMargins& margins, const std::function<void(int percent)>& progress,
+                                 PixelRect* opaqueInterior)
+{
     auto report = [&](int percent) {
         if (progress)
             progress(percent);
     };
-    if (Status why = FrameComposer::check(photo.width(), photo.height(), insets, layout, margins); !why)
-        return why;
-    const FrameComposer composer(photo.width(), photo.height(), insets, layout, pieces, margins, progress);
 
     // --- The photo, shrunk by the insets ------------------------------------------------------
     if (insets.left != 0 || insets.top != 0) {

@@ -127,6 +127,11 @@ Result<Image> composeFramedPhoto(Image photo, InsetOffsets insets, const FrameLa
                                  const FramePieces& pieces, const CanvasMargins& margins,
                                  const std::function<void(int percent)>& progress = {},
                                  PixelRect* opaqueInterior = nullptr);
+// The same with the composer for this photo's size, insets, layout, pieces and margins made
+// already (a batch makes one for all its photos of one size).
+Result<Image> composeFramedPhoto(Image photo, const FrameComposer& composer, InsetOffsets insets,
+                                 const CanvasMargins& margins, const std::function<void(int percent)>& progress = {},
+                                 PixelRect* opaqueInterior = nullptr);
 
 // Applies the soft shadow (enlarge must be off) to the image, computing it only outside
 // `opaqueInterior`, whose pixels the shadow must not change: all opaque, or all transparent

@@ -131,7 +131,8 @@ Result<PreparedFrame> TFrameForm::prepareFrame(const QString& framePath, double 
     reportProgress(0, 8);
 
     // Inset offsets at 100 %, scaled with the pieces.
-    const InsetOffsets stored = readInsetOffsets(folderOf(framePath), frameName(framePath));
+    const InsetOffsets stored = m_pieceCache ? m_pieceCache->insetOffsets(framePath)
+                                             : readInsetOffsets(folderOf(framePath), frameName(framePath));
     PreparedFrame frame;
     frame.insets = InsetOffsets{scaledOffset(stored.left, scale), scaledOffset(stored.top, scale)};
     if (Status why = checkPhotoLargerThanInsets(PW, PH, frame.insets); !why)
@@ -139,7 +140,8 @@ Result<PreparedFrame> TFrameForm::prepareFrame(const QString& framePath, double 
 
     // Each piece file is read and scaled once, in the order the assembly uses them.
     for (int k : {1, 2, 4, 6, 8, 7, 9, 3}) {
-        Result<Image> piece = loadFramePiece(piecePath(framePath, k), scale);
+        Result<Image> piece =
+            loadFramePiece(m_pieceCache ? m_pieceCache->piecePath(framePath, k) : piecePath(framePath, k), scale);
         if (!piece)
             return piece.status();
         frame.pieces[size_t(k)] = std::move(piece).value();
@@ -165,9 +167,19 @@ Result<FramedImage> TFrameForm::buildFramedImage(Image photo, const QString& fra
     reportProgress(0, 100);
     FramedImage result;
     result.geometry = frame->layout.geometry;
-    Result<Image> picture = composeFramedPhoto(std::move(photo), frame->insets, frame->layout, frame->pieces,
-                                               margins, [this](int percent) { reportProgress(percent, 100); },
-                                               &result.opaqueInterior);
+    const auto progress = [this](int percent) { reportProgress(percent, 100); };
+    Result<Image> picture = Status::fail("");
+    if (m_pieceCache && !m_pieceColours) {
+        // A batch's photos of one size share the frame shaded and fitted to that size.
+        const Result<std::shared_ptr<const FrameComposer>> composer =
+            m_pieceCache->composer(framePath, scale, photo.width(), photo.height(), *frame, margins);
+        picture = composer ? composeFramedPhoto(std::move(photo), **composer, frame->insets, margins, progress,
+                                                &result.opaqueInterior)
+                           : Result<Image>(composer.status());
+    } else {
+        picture = composeFramedPhoto(std::move(photo), frame->insets, frame->layout, frame->pieces, margins, progress,
+                                     &result.opaqueInterior);
+    }
     if (!picture)
         return picture.status();
     result.picture = std::move(picture).value();

@@ -1,5 +1,8 @@
 #include "compose/piece_cache.h"
 
+#include "compose/frame_assembly.h"
+#include "framelib/frame_library.h"
+
 #include <QFile>
 
 #include <sys/stat.h>
@@ -33,7 +36,66 @@ Result<std::shared_ptr<const Image>> FramePieceCache::piece(const QString& path,
         return made.status();
     auto loaded = std::make_shared<const Image>(std::move(made).value());
     const std::lock_guard lock(m_mutex);
-    return m_pieces.emplace(key, std::move(loaded)).first->second;
+    const auto [it, added] = m_pieces.emplace(key, std::move(loaded));
+    if (added)
+        ++m_loads;
+    return it->second;
+}
+
+QString FramePieceCache::piecePath(const QString& framePath, int k)
+{
+    const std::string key = framePath.toStdString() + '\n' + std::to_string(k);
+    {
+        const std::lock_guard lock(m_mutex);
+        if (const auto it = m_piecePaths.find(key); it != m_piecePaths.end())
+            return it->second;
+    }
+    const QString found = mw::piecePath(framePath, k);
+    const std::lock_guard lock(m_mutex);
+    return m_piecePaths.emplace(key, found).first->second;
+}
+
+InsetOffsets FramePieceCache::insetOffsets(const QString& framePath)
+{
+    const std::string key = framePath.toStdString();
+    {
+        const std::lock_guard lock(m_mutex);
+        if (const auto it = m_insets.find(key); it != m_insets.end())
+            return it->second;
+    }
+    const InsetOffsets read = readInsetOffsets(folderOf(framePath), frameName(framePath));
+    const std::lock_guard lock(m_mutex);
+    return m_insets.emplace(key, read).first->second;
+}
+
+Result<std::shared_ptr<const FrameComposer>> FramePieceCache::composer(const QString& framePath, double scale,
+                                                                       int photoW, int photoH,
+                                                                       const PreparedFrame& frame,
+                                                                       const CanvasMargins& margins)
+{
+    // The pieces of `frame` came through piece(), which reads a replaced file again and counts
+    // it: the count stands for the files as they are, without asking the disk once more.
+    std::string key = std::to_string(photoW) + 'x' + std::to_string(photoH) + '\n' + std::to_string(margins.left) +
+                      ' ' + std::to_string(margins.top) + ' ' + std::to_string(margins.right) + ' ' +
+                      std::to_string(margins.bottom) + ' ' + std::to_string(margins.fill.r) + ' ' +
+                      std::to_string(margins.fill.g) + ' ' + std::to_string(margins.fill.b) + ' ' +
+                      std::to_string(margins.fill.a) + '\n' + framePath.toStdString() + '\n' + std::to_string(scale) +
+                      '\n' + std::to_string(m_loads.load());
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const auto& [known, made] : m_composers)
+            if (known == key)
+                return made;
+    }
+    if (Status why = FrameComposer::check(photoW, photoH, frame.insets, frame.layout, margins); !why)
+        return why;
+    // Made outside the lock, like a piece.
+    auto made = std::make_shared<const FrameComposer>(photoW, photoH, frame.insets, frame.layout, frame.pieces, margins);
+    const std::lock_guard lock(m_mutex);
+    if (m_composers.size() >= kComposers)
+        m_composers.erase(m_composers.begin());
+    m_composers.emplace_back(std::move(key), made);
+    return Result<std::shared_ptr<const FrameComposer>>(std::move(made));
 }
 
 size_t FramePieceCache::size() const

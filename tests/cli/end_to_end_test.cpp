@@ -180,6 +180,49 @@ TEST_F(CliRun, OutputFileFolderAndDefaultNames) {
     EXPECT_EQ(load(dir / "one.bmp").height(), 50);
 }
 
+// Photos of one size share the frame's work in a batch; each still gets the very file it gets
+// when framed alone, whatever the sizes, their order and the options.
+TEST_F(CliRun, ABatchGivesEachPhotoTheFileItGetsAlone) {
+    std::ofstream(group / "settings.ini") << "[transparent offsets]\noffsetLeft=6\noffsetTop=4\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        const char* extension;
+    };
+    const Case cases[] = {{"flattened, with a shadow", {"--shadow", "lower-right", "--depth", "4"}, ".jpg"},
+                          {"transparent, at half size", {"--no-flatten", "--scale", "50"}, ".png"}};
+    const int sizes[][2] = {{100, 80}, {90, 120}, {100, 80}, {64, 64}, {90, 120}, {100, 80}};
+    std::vector<std::string> photos;
+    for (int i = 0; i < int(std::size(sizes)); ++i) {
+        mw::Image img(sizes[i][0], sizes[i][1], false, mwtest::kPhotoRed);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, mw::Rgba{uint8_t(x * 7 + i * 31), uint8_t(y * 5), uint8_t((x + y) * 3), 255});
+        photos.push_back((dir / ("p" + std::to_string(i) + ".png")).string());
+        mwtest::writeOrFail(photos.back(), img);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const path batch = dir / "batch";
+        mwtest::fs::remove_all(batch);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"-j", "2", "-o", batch.string() + "/"});
+        args.insert(args.end(), photos.begin(), photos.end());
+        const ToolRun all = frame(args);
+        ASSERT_EQ(all.status, 0) << all.output;
+        for (size_t i = 0; i < photos.size(); ++i) {
+            const path alone = dir / ("alone" + std::to_string(i) + c.extension);
+            std::vector<std::string> one = c.options;
+            one.insert(one.end(), {"-o", alone.string(), photos[i]});
+            const ToolRun r = frame(one);
+            ASSERT_EQ(r.status, 0) << r.output;
+            EXPECT_EQ(mw::readFileBytes((batch / ("p" + std::to_string(i) + "_framed" + c.extension)).string()),
+                      mw::readFileBytes(alone.string()))
+                << "photo " << i;
+        }
+    }
+}
+
 TEST_F(CliRun, InputPhotoIsNeverOverwritten) {
     const path p = photo("p.png");
     const auto before = mw::readFileBytes(p.string());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 
 namespace {
 
@@ -164,6 +165,69 @@ TEST_F(CliPlan, RefusesToOverwriteInputsOrEarlierOutputs) {
     // Into a folder that does not exist yet, named through "..".
     plan = mw::cli::planOutputs({a, a2}, (dir / "new" / ".." / "new" / "").string(), true);
     EXPECT_NE(plan.refused[1].find("already the output of " + a), std::string::npos) << plan.refused[1];
+}
+
+// The same file reached by other names, outputs that exist already and photos named twice, each
+// in a folder of its own; refusals name the photo they would collide with.
+TEST_F(CliPlan, CollisionsThroughLinksAndRepeatedNames) {
+    enum class Refused { No, Overwrite, AlreadyOutput };
+    struct Expect {
+        Refused why;
+        int other = 0;  // the photo the refusal names
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> photos;  // relative to the case's folder
+        std::string output;               // -o relative to the case's folder ("" beside the photos)
+        std::vector<Expect> expected;
+    };
+    const Case cases[] = {
+        {"the same photo twice", {"a.png", "a.png"}, "", {{Refused::No}, {Refused::AlreadyOutput, 0}}},
+        {"once through ./", {"a.png", "./a.png"}, "", {{Refused::No}, {Refused::AlreadyOutput, 0}}},
+        {"once through a doubled slash", {"sub/a.png", "sub//a.png"}, "", {{Refused::No}, {Refused::AlreadyOutput, 0}}},
+        {"once through a linked folder", {"sub/a.png", "link/a.png"}, "", {{Refused::No}, {Refused::AlreadyOutput, 0}}},
+        {"an output there already", {"old.png"}, "", {{Refused::No}}},
+        {"an output hard-linked to a photo", {"hard.png", "b.png"}, "", {{Refused::Overwrite, 1}, {Refused::No}}},
+        {"an output symlinked to a photo", {"soft.png", "b.png"}, "", {{Refused::Overwrite, 1}, {Refused::No}}},
+        {"an output that is a dangling symlink", {"dangling.png"}, "", {{Refused::No}}},
+        {"into a folder holding a photo's output", {"a.png", "sub/a.png"}, "sub/", {{Refused::No}, {Refused::AlreadyOutput, 0}}},
+        {"into the photos' folder", {"a.png", "a_framed.jpg"}, ".", {{Refused::Overwrite, 1}, {Refused::No}}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const mwtest::fs::path d = dir / ("case" + std::to_string(n++));
+        mwtest::fs::create_directories(d / "sub");
+        for (const char* name : {"a.png", "b.png", "sub/a.png", "old.png", "a_framed.jpg"})
+            mwtest::writeOrFail(d / name, mw::Image(4, 4, false, mwtest::kPhotoRed));
+        mwtest::fs::create_directory_symlink(d / "sub", d / "link");
+        std::ofstream(d / "old_framed.jpg") << "an earlier result";
+        mwtest::fs::create_hard_link(d / "b.png", d / "hard_framed.jpg");
+        mwtest::fs::create_symlink(d / "b.png", d / "soft_framed.jpg");
+        mwtest::fs::create_symlink(d / "gone.png", d / "dangling_framed.jpg");
+        for (const char* name : {"hard.png", "soft.png", "dangling.png"})
+            mwtest::writeOrFail(d / name, mw::Image(4, 4, false, mwtest::kPhotoRed));
+
+        std::vector<std::string> photos;
+        for (const std::string& p : c.photos) photos.push_back(d.string() + "/" + p);
+        const auto plan = mw::cli::planOutputs(photos, c.output.empty() ? "" : d.string() + "/" + c.output, true);
+        ASSERT_TRUE(plan.fatal.empty()) << plan.fatal;
+        ASSERT_EQ(plan.refused.size(), c.expected.size());
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            const Expect& e = c.expected[i];
+            switch (e.why) {
+            case Refused::No: EXPECT_EQ(plan.refused[i], "") << "photo " << i; break;
+            case Refused::Overwrite:
+                EXPECT_NE(plan.refused[i].find("would overwrite the input photo " + photos[size_t(e.other)]),
+                          std::string::npos) << "photo " << i << ": " << plan.refused[i];
+                break;
+            case Refused::AlreadyOutput:
+                EXPECT_NE(plan.refused[i].find("is already the output of " + photos[size_t(e.other)]),
+                          std::string::npos) << "photo " << i << ": " << plan.refused[i];
+                break;
+            }
+        }
+    }
 }
 
 TEST(CliPlanFatal, BadOutputTypes) {
