@@ -4,6 +4,7 @@
 #include "imaging/content_type.h"
 #include "imaging/image.h"
 #include "imaging/image_io.h"
+#include "imaging/png_icc_chunk.h"
 
 #include <exiv2/exiv2.hpp>
 
@@ -138,7 +139,9 @@ std::vector<uint8_t> writtenWith(std::span<const uint8_t> file, const Blocks& bl
     image->setExifData(blocks.exif);
     image->setXmpData(blocks.xmp);
     image->setIptcData(blocks.iptc);
-    if (!blocks.icc.empty()) {
+    // A PNG gets its profile from us afterwards (see png_icc_chunk.h).
+    const bool png = image->mimeType() == "image/png";
+    if (!blocks.icc.empty() && !png) {
         Exiv2::DataBuf icc(blocks.icc.data(), long(blocks.icc.size()));
         image->setIccProfile(icc, false);
         // A TIFF keeps its profile as a tag of the picture itself.
@@ -152,7 +155,10 @@ std::vector<uint8_t> writtenWith(std::span<const uint8_t> file, const Blocks& bl
     Exiv2::BasicIo& io = image->io();
     io.seek(0, Exiv2::BasicIo::beg);
     const Exiv2::DataBuf bytes = io.read(long(io.size()));
-    return std::vector<uint8_t>(bytes.pData_, bytes.pData_ + bytes.size_);
+    std::vector<uint8_t> written(bytes.pData_, bytes.pData_ + bytes.size_);
+    if (png && !blocks.icc.empty() && !insertPngIccChunk(written, blocks.icc))
+        throw std::runtime_error("the colour profile cannot be put into the PNG file");
+    return written;
 }
 
 // The kinds of file whose metadata exiv2 reads for us. Anything else never reaches it: some

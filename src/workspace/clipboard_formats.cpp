@@ -3,6 +3,7 @@
 #include "imaging/image_io.h"
 #include "workspace/qimage_convert.h"
 
+#include <QColorSpace>
 #include <QImage>
 #include <QVariant>
 
@@ -120,7 +121,16 @@ QMimeData* mimeDataForImage(const Image& image, const PhotoMetadata& metadata)
     auto* data = new QMimeData;
     if (image.isEmpty())
         return data;
-    data->setImageData(toQImage(image));
+    // The image data carries the photo's colour profile too, so a program that pastes it (or
+    // Qt turning it into another format) knows what the pixel values mean.
+    QImage qimage = toQImage(image);
+    if (!metadata.icc.empty()) {
+        const QColorSpace space = QColorSpace::fromIccProfile(
+            QByteArray(reinterpret_cast<const char*>(metadata.icc.data()), qsizetype(metadata.icc.size())));
+        if (space.isValid())
+            qimage.setColorSpace(space);
+    }
+    data->setImageData(qimage);
     data->setData(kRawImageMimeType, encodeRawImage(image));
     std::vector<uint8_t> png;
     WriteOptions options;

@@ -34,7 +34,8 @@ bool mimeOffersImage(const QMimeData* data);
 std::optional<Image> imageFromMimeData(const QMimeData* data);
 
 // New mime data holding `image` in all three formats. The caller owns it (hand it to
-// QClipboard::setMimeData, which takes ownership). The PNG carries the photo's `metadata`.
+// QClipboard::setMimeData, which takes ownership). The PNG carries the photo's `metadata`, and
+// the image data its colour profile.
 QMimeData* mimeDataForImage(const Image& image, const PhotoMetadata& metadata = {});
 
 } // namespace mw

@@ -5,6 +5,8 @@
 #include "imaging/image_io.h"
 #include "test_images.h"
 
+#include <QColorSpace>
+#include <QImage>
 #include <QMimeData>
 
 #include <gtest/gtest.h>
@@ -149,6 +151,26 @@ TEST(CopyPasteTest, PasteOfCopiedResultIsTheOutputImageWithoutAlpha)
         EXPECT_FALSE(p->hasAlpha());
         EXPECT_EQ(*p, output) << keep.toStdString();
     }
+}
+
+// A wide-gamut photo keeps its colour profile in what Copy offers to other programs: the image
+// data and the PNG both carry it, read back here by Qt; a photo without one gets none.
+TEST(CopyPasteTest, CopiedPictureCarriesThePhotosColourProfile)
+{
+    const Image output = positionImage(6, 4, 9, false, 255);
+    const QByteArray p3 = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    ASSERT_FALSE(p3.isEmpty());
+    PhotoMetadata metadata;
+    metadata.icc.assign(p3.begin(), p3.end());
+
+    const std::unique_ptr<QMimeData> copied(mimeDataForImage(output, metadata));
+    const QImage asImage = qvariant_cast<QImage>(copied->imageData());
+    EXPECT_EQ(asImage.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+    const QImage asPng = QImage::fromData(copied->data(kPngMimeType), "PNG");
+    EXPECT_EQ(asPng.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+
+    const std::unique_ptr<QMimeData> plain(mimeDataForImage(output));
+    EXPECT_FALSE(qvariant_cast<QImage>(plain->imageData()).colorSpace().isValid());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "imaging/image.h"
 #include "imaging/image_io.h"
 
+#include <QColorSpace>
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
@@ -210,5 +211,66 @@ INSTANTIATE_TEST_SUITE_P(
         const WriterCase& c = info.param;
         return std::string(c.ext) + (c.alpha ? "_alpha" : "") + (c.colours ? "_" + std::to_string(c.colours) : "");
     });
+
+// A photo's colour profile in what we write is read by the format's reference library (libpng
+// and libjpeg through Qt, libtiff), so other programs show the colours as meant. A PNG written
+// through the metadata library alone had an iCCP chunk with an empty name, which libpng drops.
+struct ProfileCase {
+    const char* ext;
+    Reader reader;  // Qt or LibTiff
+};
+
+std::vector<uint8_t> profileReadBy(const ProfileCase& c, const std::string& path, std::string& error)
+{
+    if (c.reader == Reader::LibTiff) {
+        TIFF* tif = TIFFOpen(path.c_str(), "r");
+        if (!tif) {
+            error = "libtiff cannot open it";
+            return {};
+        }
+        uint32_t count = 0;
+        void* data = nullptr;
+        std::vector<uint8_t> icc;
+        if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &count, &data) && data)
+            icc.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + count);
+        TIFFClose(tif);
+        return icc;
+    }
+    QImageReader reader(QString::fromStdString(path));
+    const QImage read = reader.read();
+    if (read.isNull())
+        error = reader.errorString().toStdString();
+    const QByteArray icc = read.colorSpace().iccProfile();
+    return std::vector<uint8_t>(icc.begin(), icc.end());
+}
+
+class IndependentProfileReader : public ::testing::TestWithParam<ProfileCase> {};
+
+TEST_P(IndependentProfileReader, ReadsTheProfileWeWrote)
+{
+    const ProfileCase& c = GetParam();
+    const QByteArray p3 = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    ASSERT_FALSE(p3.isEmpty());
+    mw::PhotoMetadata metadata;
+    metadata.icc.assign(p3.begin(), p3.end());
+    mw::WriteOptions options;
+    options.metadata = &metadata;
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/profiled." + c.ext).toStdString();
+    ASSERT_TRUE(mw::writeImage(path, mw::Image(16, 12, false, mw::Rgba{200, 40, 30, 255}), options));
+
+    std::string error;
+    const std::vector<uint8_t> read = profileReadBy(c, path, error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_FALSE(read.empty()) << "no profile read back";
+    const QColorSpace space =
+        QColorSpace::fromIccProfile(QByteArray(reinterpret_cast<const char*>(read.data()), qsizetype(read.size())));
+    EXPECT_EQ(space, QColorSpace(QColorSpace::DisplayP3));
+}
+
+INSTANTIATE_TEST_SUITE_P(OurWriters, IndependentProfileReader,
+                         ::testing::Values(ProfileCase{"png", Reader::Qt}, ProfileCase{"jpg", Reader::Qt},
+                                           ProfileCase{"tif", Reader::LibTiff}),
+                         [](const auto& info) { return std::string(info.param.ext); });
 
 } // namespace
