@@ -3,6 +3,7 @@
 #include "imaging/atomic_file.h"
 #include "imaging/codecs/codec.h"
 #include "imaging/content_type.h"
+#include "imaging/jp2_colour_box.h"
 #include "imaging/orientation.h"
 
 #include <algorithm>
@@ -33,7 +34,14 @@ std::vector<JpegMarker> markersFor(const Image& image, const WriteOptions& w)
     return w.metadata ? jpegMetadataMarkers(*w.metadata, image.width(), image.height()) : std::vector<JpegMarker>{};
 }
 Status writeJpeg(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w) { return codecs::encodeJpeg(i, o, w.jpegQuality, markersFor(i, w)); }
-Status writeJp2(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodeJp2(i, o, false); }
+// A JP2 file has room for the photo's colour profile only (no camera data).
+Status writeJp2(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w)
+{
+    Status st = codecs::encodeJp2(i, o, false);
+    if (st && w.metadata && !w.metadata->icc.empty())
+        (void)putJp2IccProfile(o, w.metadata->icc);  // best effort, as for the other blocks
+    return st;
+}
 Status writeJ2k(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodeJp2(i, o, true); }
 Status writeTiff(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodeTiff(i, o); }
 Status writeGif(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodeGif(i, o); }

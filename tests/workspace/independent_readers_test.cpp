@@ -217,11 +217,31 @@ INSTANTIATE_TEST_SUITE_P(
 // through the metadata library alone had an iCCP chunk with an empty name, which libpng drops.
 struct ProfileCase {
     const char* ext;
-    Reader reader;  // Qt or LibTiff
+    Reader reader;  // Qt, LibTiff or OpenJpeg
 };
 
 std::vector<uint8_t> profileReadBy(const ProfileCase& c, const std::string& path, std::string& error)
 {
+    if (c.reader == Reader::OpenJpeg) {
+        opj_stream_t* stream = opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE);
+        opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_JP2);
+        opj_dparameters_t params;
+        opj_set_default_decoder_parameters(&params);
+        opj_image_t* image = nullptr;
+        std::vector<uint8_t> icc;
+        if (stream && codec && opj_setup_decoder(codec, &params) && opj_read_header(stream, codec, &image) &&
+            opj_decode(codec, stream, image) && opj_end_decompress(codec, stream))
+            icc.assign(image->icc_profile_buf, image->icc_profile_buf + image->icc_profile_len);
+        else
+            error = "OpenJPEG cannot decode it";
+        if (image)
+            opj_image_destroy(image);
+        if (codec)
+            opj_destroy_codec(codec);
+        if (stream)
+            opj_stream_destroy(stream);
+        return icc;
+    }
     if (c.reader == Reader::LibTiff) {
         TIFF* tif = TIFFOpen(path.c_str(), "r");
         if (!tif) {
@@ -270,7 +290,7 @@ TEST_P(IndependentProfileReader, ReadsTheProfileWeWrote)
 
 INSTANTIATE_TEST_SUITE_P(OurWriters, IndependentProfileReader,
                          ::testing::Values(ProfileCase{"png", Reader::Qt}, ProfileCase{"jpg", Reader::Qt},
-                                           ProfileCase{"tif", Reader::LibTiff}),
+                                           ProfileCase{"tif", Reader::LibTiff}, ProfileCase{"jp2", Reader::OpenJpeg}),
                          [](const auto& info) { return std::string(info.param.ext); });
 
 } // namespace
