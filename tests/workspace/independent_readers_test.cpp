@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -105,35 +107,50 @@ mw::Image readWithLibTiff(const std::string& path, std::string& error)
     return img;
 }
 
-mw::Image readWithOpenJpeg(const std::string& path, bool jp2, std::string& error)
+// The picture as OpenJPEG decodes it, or null with `error` set.
+struct OpjImageFree {
+    void operator()(opj_image_t* image) const { opj_image_destroy(image); }
+};
+using OpjImage = std::unique_ptr<opj_image_t, OpjImageFree>;
+
+OpjImage decodeWithOpenJpeg(const std::string& path, bool jp2, std::string& error)
 {
     opj_stream_t* stream = opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE);
     opj_codec_t* codec = opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
     opj_dparameters_t params;
     opj_set_default_decoder_parameters(&params);
     opj_image_t* image = nullptr;
-    mw::Image img;
+    OpjImage decoded;
     if (stream && codec && opj_setup_decoder(codec, &params) && opj_read_header(stream, codec, &image) &&
-        opj_decode(codec, stream, image) && opj_end_decompress(codec, stream)) {
-        const int w = int(image->comps[0].w), h = int(image->comps[0].h);
-        const unsigned n = image->numcomps;
-        img = mw::Image(w, h, true);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                auto at = [&](unsigned c) { return uint8_t(image->comps[c].data[size_t(y) * size_t(w) + size_t(x)]); };
-                const uint8_t r = at(0);
-                img.setPixel(x, y, n >= 3 ? mw::Rgba{r, at(1), at(2), n >= 4 ? at(3) : uint8_t(255)}
-                                          : mw::Rgba{r, r, r, n == 2 ? at(1) : uint8_t(255)});
-            }
-    } else {
+        opj_decode(codec, stream, image) && opj_end_decompress(codec, stream))
+        decoded.reset(std::exchange(image, nullptr));
+    else
         error = "OpenJPEG cannot decode it";
-    }
     if (image)
         opj_image_destroy(image);
     if (codec)
         opj_destroy_codec(codec);
     if (stream)
         opj_stream_destroy(stream);
+    return decoded;
+}
+
+mw::Image readWithOpenJpeg(const std::string& path, bool jp2, std::string& error)
+{
+    const OpjImage image = decodeWithOpenJpeg(path, jp2, error);
+    mw::Image img;
+    if (!image)
+        return img;
+    const int w = int(image->comps[0].w), h = int(image->comps[0].h);
+    const unsigned n = image->numcomps;
+    img = mw::Image(w, h, true);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            auto at = [&](unsigned c) { return uint8_t(image->comps[c].data[size_t(y) * size_t(w) + size_t(x)]); };
+            const uint8_t r = at(0);
+            img.setPixel(x, y, n >= 3 ? mw::Rgba{r, at(1), at(2), n >= 4 ? at(3) : uint8_t(255)}
+                                      : mw::Rgba{r, r, r, n == 2 ? at(1) : uint8_t(255)});
+        }
     return img;
 }
 
@@ -223,24 +240,10 @@ struct ProfileCase {
 std::vector<uint8_t> profileReadBy(const ProfileCase& c, const std::string& path, std::string& error)
 {
     if (c.reader == Reader::OpenJpeg) {
-        opj_stream_t* stream = opj_stream_create_default_file_stream(path.c_str(), OPJ_TRUE);
-        opj_codec_t* codec = opj_create_decompress(OPJ_CODEC_JP2);
-        opj_dparameters_t params;
-        opj_set_default_decoder_parameters(&params);
-        opj_image_t* image = nullptr;
-        std::vector<uint8_t> icc;
-        if (stream && codec && opj_setup_decoder(codec, &params) && opj_read_header(stream, codec, &image) &&
-            opj_decode(codec, stream, image) && opj_end_decompress(codec, stream))
-            icc.assign(image->icc_profile_buf, image->icc_profile_buf + image->icc_profile_len);
-        else
-            error = "OpenJPEG cannot decode it";
-        if (image)
-            opj_image_destroy(image);
-        if (codec)
-            opj_destroy_codec(codec);
-        if (stream)
-            opj_stream_destroy(stream);
-        return icc;
+        const OpjImage image = decodeWithOpenJpeg(path, true, error);
+        if (!image)
+            return {};
+        return std::vector<uint8_t>(image->icc_profile_buf, image->icc_profile_buf + image->icc_profile_len);
     }
     if (c.reader == Reader::LibTiff) {
         TIFF* tif = TIFFOpen(path.c_str(), "r");
