@@ -45,7 +45,10 @@ Status writeJp2(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w)
 Status writeJ2k(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodeJp2(i, o, true); }
 Status writeTiff(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodeTiff(i, o); }
 Status writeGif(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodeGif(i, o); }
-Status writeBmp(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodeBmp(i, o); }
+Status writeBmp(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w)
+{
+    return codecs::encodeBmp(i, o, w.metadata ? std::span<const uint8_t>(w.metadata->icc) : std::span<const uint8_t>());
+}
 Status writeTga(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodeTga(i, o); }
 Status writePcx(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodePcx(i, o); }
 Status writeDcx(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodeDcx(i, o); }

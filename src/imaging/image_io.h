@@ -37,7 +37,7 @@ struct WriteOptions {
     int jpegQuality = 90;    // 1..100
     int pngCompression = 6;  // zlib level 0..9
     // The photo's EXIF / XMP / IPTC, kept in JPEG, PNG and TIFF files (see photo_metadata.h),
-    // and its colour profile, kept in JP2 files too; other formats have no place for them. Kept on a best-effort basis: blocks that cannot be
+    // and its colour profile, kept in JP2 and BMP files too; other formats have no place for them. Kept on a best-effort basis: blocks that cannot be
     // written leave the picture saved without them.
     const PhotoMetadata* metadata = nullptr;
 };

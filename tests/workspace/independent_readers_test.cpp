@@ -5,6 +5,7 @@
 #include "imaging/image_io.h"
 
 #include <QColorSpace>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
@@ -234,11 +235,24 @@ INSTANTIATE_TEST_SUITE_P(
 // through the metadata library alone had an iCCP chunk with an empty name, which libpng drops.
 struct ProfileCase {
     const char* ext;
-    Reader reader;  // Qt, LibTiff or OpenJpeg
+    Reader reader;
 };
 
 std::vector<uint8_t> profileReadBy(const ProfileCase& c, const std::string& path, std::string& error)
 {
+    if (c.reader == Reader::ImageMagick) {
+        // ImageMagick writes the profile it finds out as a file of its own.
+        const QString profile = QString::fromStdString(path) + ".icc";
+        QProcess convert;
+        convert.start("convert", {QString::fromStdString(path), profile});
+        QFile file(profile);
+        if (!convert.waitForFinished(60000) || convert.exitCode() != 0 || !file.open(QIODevice::ReadOnly)) {
+            error = "ImageMagick found no profile: " + convert.readAllStandardError().toStdString();
+            return {};
+        }
+        const QByteArray icc = file.readAll();
+        return std::vector<uint8_t>(icc.begin(), icc.end());
+    }
     if (c.reader == Reader::OpenJpeg) {
         const OpjImage image = decodeWithOpenJpeg(path, true, error);
         if (!image)
@@ -280,7 +294,8 @@ TEST_P(IndependentProfileReader, ReadsTheProfileWeWrote)
     options.metadata = &metadata;
     QTemporaryDir dir;
     const std::string path = (dir.path() + "/profiled." + c.ext).toStdString();
-    ASSERT_TRUE(mw::writeImage(path, mw::Image(16, 12, false, mw::Rgba{200, 40, 30, 255}), options));
+    const mw::Image written = source(WriterCase{c.ext, c.reader, false, 0, 0});
+    ASSERT_TRUE(mw::writeImage(path, written, options));
 
     std::string error;
     const std::vector<uint8_t> read = profileReadBy(c, path, error);
@@ -289,11 +304,18 @@ TEST_P(IndependentProfileReader, ReadsTheProfileWeWrote)
     const QColorSpace space =
         QColorSpace::fromIccProfile(QByteArray(reinterpret_cast<const char*>(read.data()), qsizetype(read.size())));
     EXPECT_EQ(space, QColorSpace(QColorSpace::DisplayP3));
+
+    // The profile takes nothing from the picture: our own reader gets the pixels back.
+    mw::Image back;
+    ASSERT_TRUE(mw::readImage(path, back));
+    if (std::string(c.ext) != "jpg")
+        EXPECT_EQ(back, written);
 }
 
 INSTANTIATE_TEST_SUITE_P(OurWriters, IndependentProfileReader,
                          ::testing::Values(ProfileCase{"png", Reader::Qt}, ProfileCase{"jpg", Reader::Qt},
-                                           ProfileCase{"tif", Reader::LibTiff}, ProfileCase{"jp2", Reader::OpenJpeg}),
+                                           ProfileCase{"tif", Reader::LibTiff}, ProfileCase{"jp2", Reader::OpenJpeg},
+                                           ProfileCase{"bmp", Reader::ImageMagick}),
                          [](const auto& info) { return std::string(info.param.ext); });
 
 } // namespace

@@ -385,7 +385,7 @@ Status decodeBmp(Bytes in, Image& out, DecodeExtras&)
     return decodeDib(in, 14, layout, out);
 }
 
-Status encodeBmp(const Image& image, std::vector<uint8_t>& out)
+Status encodeBmp(const Image& image, std::vector<uint8_t>& out, std::span<const uint8_t> icc)
 {
     const int w = image.width();
     const int h = image.height();
@@ -419,11 +419,13 @@ Status encodeBmp(const Image& image, std::vector<uint8_t>& out)
     for (size_t i = 0; i < palette.size(); ++i)
         indexOf[palette[i]] = int(i);
 
-    const uint32_t headerSize = alpha ? 108 : 40;
+    // A colour profile needs the version 5 header; alpha the version 4 one at least.
+    const bool profile = !icc.empty();
+    const uint32_t headerSize = profile ? 124 : alpha ? 108 : 40;
     const uint32_t paletteEntries = bpp <= 8 ? uint32_t(1) << bpp : 0;
     const uint64_t stride = (uint64_t(w) * uint64_t(bpp) + 31) / 32 * 4;
     const uint64_t offBits = 14 + headerSize + uint64_t(paletteEntries) * 4;
-    const uint64_t fileSize = offBits + stride * uint64_t(h);
+    const uint64_t fileSize = offBits + stride * uint64_t(h) + icc.size();
     if (fileSize > 0xFFFFFFFFu)
         return Status::fail("the image is too large for a BMP file");
 
@@ -446,13 +448,21 @@ Status encodeBmp(const Image& image, std::vector<uint8_t>& out)
     putU32le(out, 2835);
     putU32le(out, paletteEntries);
     putU32le(out, 0);
-    if (alpha) {
-        putU32le(out, 0x00FF0000);
-        putU32le(out, 0x0000FF00);
-        putU32le(out, 0x000000FF);
-        putU32le(out, 0xFF000000);
-        putU32le(out, 0x73524742);  // 'sRGB'
-        out.insert(out.end(), 36 + 12, 0);  // end points and gamma: unused for sRGB
+    if (alpha || profile) {
+        const bool masks = alpha;  // only bit fields use them
+        putU32le(out, masks ? 0x00FF0000 : 0);
+        putU32le(out, masks ? 0x0000FF00 : 0);
+        putU32le(out, masks ? 0x000000FF : 0);
+        putU32le(out, masks ? 0xFF000000 : 0);
+        putU32le(out, profile ? 0x4D424544 : 0x73524742);  // 'MBED' (embedded profile) or 'sRGB'
+        out.insert(out.end(), 36 + 12, 0);  // end points and gamma: unused for both
+    }
+    if (profile) {
+        putU32le(out, 4);  // intent: pictures (perceptual)
+        // Where the profile starts, counted from the start of this header: after the pixels.
+        putU32le(out, uint32_t(offBits - 14 + stride * uint64_t(h)));
+        putU32le(out, uint32_t(icc.size()));
+        putU32le(out, 0);
     }
     for (uint32_t i = 0; i < paletteEntries; ++i) {
         const uint32_t c = i < palette.size() ? palette[i] : 0;
@@ -492,6 +502,7 @@ Status encodeBmp(const Image& image, std::vector<uint8_t>& out)
         }
         out.insert(out.end(), row.begin(), row.end());
     }
+    out.insert(out.end(), icc.begin(), icc.end());
     return Status::ok();
 }
 

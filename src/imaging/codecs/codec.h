@@ -60,7 +60,8 @@ Status decodeJxl(Bytes in, Image& out, DecodeExtras& extras);
 void readJxlMetadata(Bytes in, std::vector<uint8_t>& icc, std::vector<uint8_t>& exif, std::string& xmp);
 
 Status decodeBmp(Bytes in, Image& out, DecodeExtras& extras);
-Status encodeBmp(const Image& image, std::vector<uint8_t>& out);
+// `icc`, when given, is embedded after the pixels (a version 5 header points at it).
+Status encodeBmp(const Image& image, std::vector<uint8_t>& out, std::span<const uint8_t> icc = {});
 
 Status decodeTga(Bytes in, Image& out, DecodeExtras& extras);
 Status encodeTga(const Image& image, std::vector<uint8_t>& out);
