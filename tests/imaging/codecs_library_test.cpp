@@ -953,8 +953,9 @@ TEST_P(DamagedFiles, FailWithAReason)
     EXPECT_FALSE(st);
     EXPECT_FALSE(st.reason().empty());
     EXPECT_TRUE(img.isEmpty()) << "a failed read must leave the output alone";
-    if (std::string(GetParam().ext) == "jpg")
+    if (std::string(GetParam().ext) == "jpg") {
         EXPECT_EQ(st.reason().rfind("JPEG: ", 0), 0u) << st.reason();
+    }
 }
 
 TEST(JpegCodec, EveryEncodeFailureNamesTheFormat)
