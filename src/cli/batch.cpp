@@ -31,7 +31,6 @@
 
 #include <sys/stat.h>
 
-
 namespace fs = std::filesystem;
 
 namespace mw::cli {

@@ -107,15 +107,13 @@ Result<Image> TFrameForm::loadFramePiece(const QString& piecePath, double scale)
             return resampleLanczos3(*piece, size.width, size.height);
         return piece;
     };
-    Result<Image> piece = Status::fail("");
-    if (m_pieceCache) {
-        Result<std::shared_ptr<const Image>> shared = m_pieceCache->piece(piecePath, scale, load);
+    auto fromCache = [&]() -> Result<Image> {
+        const Result<std::shared_ptr<const Image>> shared = m_pieceCache->piece(piecePath, scale, load);
         if (!shared)
             return shared.status();
-        piece = Image(**shared);
-    } else {
-        piece = load();
-    }
+        return Image(**shared);
+    };
+    Result<Image> piece = m_pieceCache ? fromCache() : load();
     // After the cache: photos of one batch may live in different colour spaces.
     if (piece && m_pieceColours)
         m_pieceColours->apply(*piece);
@@ -168,18 +166,18 @@ Result<FramedImage> TFrameForm::buildFramedImage(Image photo, const QString& fra
     FramedImage result;
     result.geometry = frame->layout.geometry;
     const auto progress = [this](int percent) { reportProgress(percent, 100); };
-    Result<Image> picture = Status::fail("");
-    if (m_pieceCache && !m_pieceColours) {
+    Result<Image> picture = [&]() -> Result<Image> {
+        if (!m_pieceCache || m_pieceColours)
+            return composeFramedPhoto(std::move(photo), frame->insets, frame->layout, frame->pieces, margins,
+                                      progress, &result.opaqueInterior);
         // A batch's photos of one size share the frame shaded and fitted to that size.
         const Result<std::shared_ptr<const FrameComposer>> composer =
             m_pieceCache->composer(framePath, scale, photo.width(), photo.height(), *frame, margins);
-        picture = composer ? composeFramedPhoto(std::move(photo), **composer, frame->insets, margins, progress,
-                                                &result.opaqueInterior)
-                           : Result<Image>(composer.status());
-    } else {
-        picture = composeFramedPhoto(std::move(photo), frame->insets, frame->layout, frame->pieces, margins, progress,
-                                     &result.opaqueInterior);
-    }
+        if (!composer)
+            return composer.status();
+        return composeFramedPhoto(std::move(photo), **composer, frame->insets, margins, progress,
+                                  &result.opaqueInterior);
+    }();
     if (!picture)
         return picture.status();
     result.picture = std::move(picture).value();

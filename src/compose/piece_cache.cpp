@@ -42,30 +42,35 @@ Result<std::shared_ptr<const Image>> FramePieceCache::piece(const QString& path,
     return it->second;
 }
 
-QString FramePieceCache::piecePath(const QString& framePath, int k)
+namespace {
+
+// The value remembered under `key`, made by `make` the first time (outside the lock: a look-up
+// on disk must not hold up the other threads' cached answers).
+template <class Map, class Make>
+typename Map::mapped_type remembered(std::mutex& mutex, Map& map, const std::string& key, Make make)
 {
-    const std::string key = framePath.toStdString() + '\n' + std::to_string(k);
     {
-        const std::lock_guard lock(m_mutex);
-        if (const auto it = m_piecePaths.find(key); it != m_piecePaths.end())
+        const std::lock_guard lock(mutex);
+        if (const auto it = map.find(key); it != map.end())
             return it->second;
     }
-    const QString found = mw::piecePath(framePath, k);
-    const std::lock_guard lock(m_mutex);
-    return m_piecePaths.emplace(key, found).first->second;
+    typename Map::mapped_type value = make();
+    const std::lock_guard lock(mutex);
+    return map.emplace(key, std::move(value)).first->second;
+}
+
+} // namespace
+
+QString FramePieceCache::piecePath(const QString& framePath, int k)
+{
+    return remembered(m_mutex, m_piecePaths, framePath.toStdString() + '\n' + std::to_string(k),
+                      [&] { return mw::piecePath(framePath, k); });
 }
 
 InsetOffsets FramePieceCache::insetOffsets(const QString& framePath)
 {
-    const std::string key = framePath.toStdString();
-    {
-        const std::lock_guard lock(m_mutex);
-        if (const auto it = m_insets.find(key); it != m_insets.end())
-            return it->second;
-    }
-    const InsetOffsets read = readInsetOffsets(folderOf(framePath), frameName(framePath));
-    const std::lock_guard lock(m_mutex);
-    return m_insets.emplace(key, read).first->second;
+    return remembered(m_mutex, m_insets, framePath.toStdString(),
+                      [&] { return readInsetOffsets(folderOf(framePath), frameName(framePath)); });
 }
 
 Result<std::shared_ptr<const FrameComposer>> FramePieceCache::composer(const QString& framePath, double scale,

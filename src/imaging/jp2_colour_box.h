@@ -1,5 +1,5 @@
 #pragma once
-// The colour profile of a JP2 file, in the colour specification box of its header. Neither the
+// The colour profile of a JP2 file, in the colour box ("colr") of its header. Neither the
 // metadata library we use nor this system's JPEG 2000 encoder writes it (the one drops it, the
 // other stops on an assertion), so the box is rewritten here.
 #include <cstdint>
