@@ -1,6 +1,8 @@
 // libFuzzer entry for the JPEG row reader fed from a file, a piece at a time. Whatever the
 // input, it must agree with the whole-image reader fed from memory: the same failure or the
-// same pixels.
+// same pixels. Data that starts like another format is left out: the whole-image reader hands
+// it to that format's reader whatever its name, where the row reader only knows JPEG.
+#include "imaging/content_type.h"
 #include "imaging/image.h"
 #include "imaging/image_io.h"
 #include "imaging/jpeg_rows.h"
@@ -8,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <sys/mman.h>
@@ -28,6 +31,8 @@ struct MemFile {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (const std::string kind = mw::contentExtension({data, size}); !kind.empty() && kind != "jpg")
+        return 0;
     MemFile file{::memfd_create("jpeg", MFD_CLOEXEC)};
     if (file.fd < 0 || ::write(file.fd, data, size) != ssize_t(size) || ::lseek(file.fd, 0, SEEK_SET) != 0)
         return 0;

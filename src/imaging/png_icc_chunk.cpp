@@ -35,10 +35,12 @@ bool insertPngIccChunk(std::vector<uint8_t>& png, std::span<const uint8_t> icc)
     packed.resize(packedSize);
 
     // Type and data: the name, its terminating zero, compression method 0 (zlib), the profile.
-    std::vector<uint8_t> body = {'i', 'C', 'C', 'P'};
-    body.insert(body.end(), kProfileName, kProfileName + sizeof kProfileName);  // with its zero
-    body.push_back(0);
-    body.insert(body.end(), packed.begin(), packed.end());
+    constexpr size_t kNameEnd = 4 + sizeof kProfileName;  // the name's zero included
+    std::vector<uint8_t> body(kNameEnd + 1 + packed.size());
+    std::memcpy(body.data(), "iCCP", 4);
+    std::memcpy(body.data() + 4, kProfileName, sizeof kProfileName);
+    body[kNameEnd] = 0;
+    std::memcpy(body.data() + kNameEnd + 1, packed.data(), packed.size());
 
     std::vector<uint8_t> chunk;
     chunk.reserve(body.size() + 8);
