@@ -18,6 +18,9 @@ cmake --build "$build" -j "$(nproc)" --target "${targets[@]/%/_fuzz}"
 
 mkdir -p "$build/artifacts"
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan_suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# The memory limit sits above what the largest picture any reader accepts (2^28 pixels) needs:
+# a HEIF overlay of that size peaks at 1.8 GB without sanitizers. An input that goes past it
+# makes a reader allocate more than its picture can need, which is a finding.
 failed=()
 for t in "${targets[@]}"; do
   work="$build/corpus/$t"
@@ -25,7 +28,7 @@ for t in "${targets[@]}"; do
   seeds=()
   [ -d "fuzz/corpus/$t" ] && seeds=("fuzz/corpus/$t")
   echo "== fuzzing $t for ${seconds}s"
-  if ! "$build/bin/${t}_fuzz" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 -timeout=30 \
+  if ! "$build/bin/${t}_fuzz" -max_total_time="$seconds" -rss_limit_mb=4096 -max_len=65536 -timeout=30 \
       -print_final_stats=1 -artifact_prefix="$build/artifacts/${t}-" "$work" "${seeds[@]}" \
       >"$build/$t.log" 2>&1; then
     failed+=("$t")

@@ -1,5 +1,7 @@
 #include "imaging/jp2_colour_box.h"
 
+#include "imaging/iso_boxes.h"
+
 #include <cstring>
 #include <optional>
 
@@ -7,54 +9,15 @@ namespace mw {
 
 namespace {
 
-uint32_t bigEndian32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
+using iso::bigEndian32;
+using iso::Box;
+using iso::boxAt;
 
 void putBigEndian32(std::vector<uint8_t>& out, uint32_t v)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(uint8_t(v >> shift));
 }
-
-struct Box {
-    size_t begin = 0;    // first byte of the box
-    size_t content = 0;  // first byte after its header
-    size_t end = 0;      // one past its last byte
-    char type[4] = {};
-};
-
-// The box at `at` within [at, limit), or nothing when its length does not fit.
-std::optional<Box> boxAt(const std::vector<uint8_t>& bytes, size_t at, size_t limit)
-{
-    if (limit - at < 8)
-        return std::nullopt;
-    Box box;
-    box.begin = at;
-    std::memcpy(box.type, bytes.data() + at + 4, 4);
-    const uint32_t length = bigEndian32(bytes.data() + at);
-    if (length == 0) {  // up to the end
-        box.content = at + 8;
-        box.end = limit;
-    } else if (length == 1) {  // a 64-bit length follows
-        if (limit - at < 16)
-            return std::nullopt;
-        const uint64_t wide = uint64_t(bigEndian32(bytes.data() + at + 8)) << 32 | bigEndian32(bytes.data() + at + 12);
-        if (wide < 16 || wide > limit - at)
-            return std::nullopt;
-        box.content = at + 16;
-        box.end = at + size_t(wide);
-    } else {
-        if (length < 8 || length > limit - at)
-            return std::nullopt;
-        box.content = at + 8;
-        box.end = at + length;
-    }
-    return box;
-}
-
-bool isType(const Box& box, const char* type) { return std::memcmp(box.type, type, 4) == 0; }
 
 } // namespace
 
@@ -69,7 +32,7 @@ bool putJp2IccProfile(std::vector<uint8_t>& jp2, std::span<const uint8_t> icc)
         const std::optional<Box> box = boxAt(jp2, at, jp2.size());
         if (!box)
             return false;
-        if (isType(*box, "jp2h")) {
+        if (box->is("jp2h")) {
             header = box;
             break;
         }
@@ -90,7 +53,7 @@ bool putJp2IccProfile(std::vector<uint8_t>& jp2, std::span<const uint8_t> icc)
         const std::optional<Box> box = boxAt(jp2, at, header->end);
         if (!box)
             return false;
-        if (isType(*box, "colr") && !replaced) {
+        if (box->is("colr") && !replaced) {
             colourBox();
             replaced = true;
         } else {

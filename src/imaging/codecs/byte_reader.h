@@ -91,6 +91,21 @@ public:
 
     int32_t i32le() { return int32_t(u32le()); }
 
+    // An unsigned big-endian number of `n` bytes (0 to 8; 0 reads nothing and gives 0).
+    uint64_t beN(size_t n)
+    {
+        if (n > 8 || !has(n)) {
+            m_overrun = true;
+            m_pos = m_data.size();
+            return 0;
+        }
+        uint64_t v = 0;
+        for (size_t i = 0; i < n; ++i)
+            v = v << 8 | m_data[m_pos + i];
+        m_pos += n;
+        return v;
+    }
+
     // A view of the next n bytes (empty and overrun when fewer remain).
     Bytes bytes(size_t n)
     {

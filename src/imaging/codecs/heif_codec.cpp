@@ -3,6 +3,7 @@
 // repeats.
 #include "imaging/codecs/byte_reader.h"
 #include "imaging/codecs/codec.h"
+#include "imaging/codecs/heif_canvas.h"
 
 #include <libheif/heif.h>
 
@@ -60,6 +61,8 @@ Status decodeHeif(Bytes in, Image& out, DecodeExtras& extras)
     HeifFile file;
     if (Status st = file.open(in); !st)
         return st;
+    if (Status canvases = checkHeifCanvases(in); !canvases)
+        return canvases;
     if (Status size = checkDecodeSize(heif_image_handle_get_width(file.handle),
                                       heif_image_handle_get_height(file.handle));
         !size)

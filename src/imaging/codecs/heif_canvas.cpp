@@ -1,0 +1,222 @@
+#include "imaging/codecs/heif_canvas.h"
+
+#include "imaging/codecs/byte_reader.h"
+#include "imaging/iso_boxes.h"
+
+#include <map>
+#include <optional>
+
+namespace mw::codecs {
+
+namespace {
+
+using iso::Box;
+using iso::boxAt;
+
+// The boxes directly inside [begin, end); nothing when one of them does not fit.
+std::optional<std::vector<Box>> childBoxes(Bytes file, size_t begin, size_t end)
+{
+    std::vector<Box> boxes;
+    for (size_t at = begin; at < end;) {
+        const std::optional<Box> box = boxAt(file, at, end);
+        if (!box)
+            return std::nullopt;
+        boxes.push_back(*box);
+        at = box->end;
+    }
+    return boxes;
+}
+
+const Box* findBox(const std::vector<Box>& boxes, const char* type)
+{
+    for (const Box& box : boxes)
+        if (box.is(type))
+            return &box;
+    return nullptr;
+}
+
+// A box's content as a cursor; `version` gets a full box's version and the cursor starts after
+// its version and flags.
+ByteReader fullBoxReader(Bytes file, const Box& box, unsigned& version)
+{
+    ByteReader in(file.subspan(box.content, box.end - box.content));
+    version = in.u8();
+    in.skip(3);
+    return in;
+}
+
+struct Extent {
+    uint64_t offset = 0, length = 0;
+};
+
+struct Location {
+    unsigned method = 0;  // 0: offsets into the file, 1: into the item data box
+    uint64_t baseOffset = 0;
+    std::vector<Extent> extents;
+};
+
+Result<std::map<uint32_t, std::string>> itemTypes(Bytes file, const Box& iinf)
+{
+    unsigned version = 0;
+    ByteReader in = fullBoxReader(file, iinf, version);
+    in.skip(version == 0 ? 2 : 4);  // the entry count; the boxes themselves are what counts
+    if (in.overrun())
+        return Status::fail("the HEIF item list is truncated");
+    const std::optional<std::vector<Box>> entries = childBoxes(file, iinf.content + in.pos(), iinf.end);
+    if (!entries)
+        return Status::fail("the HEIF item list is damaged");
+    std::map<uint32_t, std::string> types;
+    for (const Box& entry : *entries) {
+        if (!entry.is("infe"))
+            continue;
+        unsigned entryVersion = 0;
+        ByteReader e = fullBoxReader(file, entry, entryVersion);
+        if (entryVersion < 2)  // older entries describe files, not pictures
+            continue;
+        const uint32_t id = uint32_t(e.beN(entryVersion == 2 ? 2 : 4));
+        e.skip(2);  // protection index
+        const Bytes type = e.bytes(4);
+        if (e.overrun())
+            return Status::fail("an entry of the HEIF item list is truncated");
+        types[id] = std::string(type.begin(), type.end());
+    }
+    return types;
+}
+
+Result<std::map<uint32_t, Location>> itemLocations(Bytes file, const Box& iloc)
+{
+    unsigned version = 0;
+    ByteReader in = fullBoxReader(file, iloc, version);
+    if (version > 2)
+        return Status::fail("the HEIF item locations have an unknown version");
+    const unsigned sizes = in.u8();
+    const unsigned sizes2 = in.u8();
+    const size_t offsetSize = sizes >> 4, lengthSize = sizes & 15, baseOffsetSize = sizes2 >> 4;
+    const size_t indexSize = version >= 1 ? (sizes2 & 15) : 0;
+    const uint32_t count = uint32_t(in.beN(version < 2 ? 2 : 4));
+    std::map<uint32_t, Location> locations;
+    for (uint32_t i = 0; i < count && !in.overrun(); ++i) {
+        const uint32_t id = uint32_t(in.beN(version < 2 ? 2 : 4));
+        Location loc;
+        if (version >= 1)
+            loc.method = unsigned(in.beN(2) & 15);
+        in.skip(2);  // data reference index
+        loc.baseOffset = in.beN(baseOffsetSize);
+        const unsigned extents = unsigned(in.beN(2));
+        for (unsigned x = 0; x < extents && !in.overrun(); ++x) {
+            in.skip(indexSize);
+            Extent extent;
+            extent.offset = in.beN(offsetSize);
+            extent.length = in.beN(lengthSize);
+            loc.extents.push_back(extent);
+        }
+        locations[id] = std::move(loc);
+    }
+    if (in.overrun())
+        return Status::fail("the HEIF item locations are truncated");
+    return locations;
+}
+
+// The first `want` bytes of an item's data (fewer when it is shorter), gathered from its extents.
+Result<std::vector<uint8_t>> itemHead(Bytes file, const Location& loc, const Box* idat, size_t want)
+{
+    if (loc.method > 1 || (loc.method == 1 && !idat))
+        return Status::fail("the HEIF item's data is stored in a way that cannot be followed");
+    const Bytes source = loc.method == 0 ? file : file.subspan(idat->content, idat->end - idat->content);
+    std::vector<uint8_t> head;
+    for (const Extent& extent : loc.extents) {
+        if (head.size() >= want)
+            break;
+        const uint64_t start = loc.baseOffset + extent.offset;
+        if (start < loc.baseOffset || start > source.size())
+            return Status::fail("the HEIF item's data lies outside the file");
+        const uint64_t available = source.size() - start;
+        const uint64_t length = extent.length == 0 ? available : extent.length;
+        if (length > available)
+            return Status::fail("the HEIF item's data lies outside the file");
+        const size_t take = size_t(std::min<uint64_t>(length, want - head.size()));
+        head.insert(head.end(), source.begin() + long(start), source.begin() + long(start + take));
+    }
+    return head;
+}
+
+// The canvas a grid or overlay description declares; both end their fixed part with the output
+// width and height, 16 bits each, or 32 when bit 0 of the flags is set.
+Result<HeifCanvas> canvasOf(const std::vector<uint8_t>& head, bool grid)
+{
+    ByteReader in(head);
+    in.skip(1);  // version
+    const bool wide = (in.u8() & 1) != 0;
+    in.skip(grid ? 2 : 8);  // rows and columns less one, or the background colour
+    HeifCanvas canvas;
+    canvas.kind = grid ? "grid" : "overlay";
+    canvas.width = in.beN(wide ? 4 : 2);
+    canvas.height = in.beN(wide ? 4 : 2);
+    if (in.overrun())
+        return Status::fail("the HEIF " + canvas.kind + " description is truncated");
+    return canvas;
+}
+
+} // namespace
+
+Result<std::vector<HeifCanvas>> heifCanvases(Bytes file)
+{
+    const std::optional<std::vector<Box>> top = childBoxes(file, 0, file.size());
+    const Box* meta = top ? findBox(*top, "meta") : nullptr;
+    if (!meta)
+        return std::vector<HeifCanvas>{};  // no item structure: nothing is derived
+    const std::optional<std::vector<Box>> boxes = childBoxes(file, std::min(meta->content + 4, meta->end), meta->end);
+    if (!boxes)
+        return Status::fail("the HEIF item structure is damaged");
+    const Box* iinf = findBox(*boxes, "iinf");
+    if (!iinf)
+        return std::vector<HeifCanvas>{};
+    Result<std::map<uint32_t, std::string>> types = itemTypes(file, *iinf);
+    if (!types)
+        return types.status();
+
+    std::vector<HeifCanvas> canvases;
+    std::optional<std::map<uint32_t, Location>> locations;
+    for (const auto& [id, type] : *types) {
+        const bool grid = type == "grid";
+        if (!grid && type != "iovl")
+            continue;
+        if (!locations) {
+            const Box* iloc = findBox(*boxes, "iloc");
+            if (!iloc)
+                return Status::fail("the HEIF file has no item locations");
+            Result<std::map<uint32_t, Location>> read = itemLocations(file, *iloc);
+            if (!read)
+                return read.status();
+            locations = std::move(*read);
+        }
+        const auto loc = locations->find(id);
+        if (loc == locations->end())
+            return Status::fail("the HEIF file does not locate the data of item " + std::to_string(id));
+        const Result<std::vector<uint8_t>> head = itemHead(file, loc->second, findBox(*boxes, "idat"), 20);
+        if (!head)
+            return head.status();
+        Result<HeifCanvas> canvas = canvasOf(*head, grid);
+        if (!canvas)
+            return canvas.status();
+        canvas->item = id;
+        canvases.push_back(std::move(*canvas));
+    }
+    return canvases;
+}
+
+Status checkHeifCanvases(Bytes file)
+{
+    const Result<std::vector<HeifCanvas>> canvases = heifCanvases(file);
+    if (!canvases)
+        return canvases.status();
+    for (const HeifCanvas& canvas : *canvases) {
+        const auto side = [](uint64_t v) { return int64_t(std::min<uint64_t>(v, uint64_t(INT32_MAX))); };
+        if (Status size = checkDecodeSize(side(canvas.width), side(canvas.height)); !size)
+            return Status::fail("the HEIF " + canvas.kind + " of item " + std::to_string(canvas.item) +
+                                " is too large: " + size.reason());
+    }
+    return Status::ok();
+}
+
+} // namespace mw::codecs
