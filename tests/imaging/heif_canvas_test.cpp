@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -179,15 +181,36 @@ TEST(HeifCanvas, DescriptionsThatCannotBeReadAreRefused)
     }
 }
 
-TEST(HeifCanvas, TheGridTheEncodingLibraryWritesIsRead)
+TEST(HeifCanvas, AFileTheEncodingLibraryWritesIsRead)
 {
-    // libheif wraps a turned picture in a one-tile grid of the picture's size.
+    // libheif codes 32 x 16 as a 64 x 64 HEVC picture and wraps it, turned, in a one-tile grid
+    // of the picture's size.
     const auto canvases = codecs::heifCanvases(mwtest::makeHeif(false, 32, 16, Bytes(32 * 16 * 3, 90), {}));
     ASSERT_TRUE(canvases) << canvases.reason();
-    ASSERT_EQ(canvases->size(), 1u);
-    EXPECT_EQ(canvases->front().kind, "grid");
-    EXPECT_EQ(canvases->front().width, 32u);
-    EXPECT_EQ(canvases->front().height, 16u);
+    std::vector<std::string> found;
+    for (const codecs::HeifCanvas& c : *canvases)
+        found.push_back(c.kind + " " + std::to_string(c.width) + " x " + std::to_string(c.height));
+    EXPECT_EQ(found, (std::vector<std::string>{"HEVC picture 64 x 64", "grid 32 x 16"}));
+}
+
+Bytes readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(HeifCanvas, AnOversizedHevcPictureIsRefusedBeforeTheVideoDecoderMakesIt)
+{
+    // A 64 x 64 HEVC item whose sequence parameter set was rewritten to say 30000 x 30000 (its
+    // image-size property says 64 x 48). Unchecked, decoding it took 20 s and 5.3 GB.
+    const Bytes file = readFile(MW_TEST_DATA_DIR "/heif/hevc_picture_30000x30000.heic");
+    ASSERT_FALSE(file.empty());
+    Image img;
+    const Status refused = decodeImage(file, "heic", img);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.reason().find("HEVC picture of item 1 is too large: image size 30000 x 30000"),
+              std::string::npos)
+        << refused.reason();
 }
 
 TEST(HeifCanvas, AnOversizedOverlayIsRefusedBeforeItIsMadeAndASoundOneDecodes)

@@ -1,8 +1,10 @@
 #include "imaging/codecs/heif_canvas.h"
 
 #include "imaging/codecs/byte_reader.h"
+#include "imaging/codecs/hevc_picture_size.h"
 #include "imaging/iso_boxes.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 
@@ -35,13 +37,15 @@ const Box* findBox(const std::vector<Box>& boxes, const char* type)
     return nullptr;
 }
 
-// A box's content as a cursor; `version` gets a full box's version and the cursor starts after
-// its version and flags.
-ByteReader fullBoxReader(Bytes file, const Box& box, unsigned& version)
+// A box's content as a cursor; `version` and `flags` get a full box's version and flags, and
+// the cursor starts after them.
+ByteReader fullBoxReader(Bytes file, const Box& box, unsigned& version, uint32_t* flags = nullptr)
 {
     ByteReader in(file.subspan(box.content, box.end - box.content));
     version = in.u8();
-    in.skip(3);
+    const uint32_t f = uint32_t(in.beN(3));
+    if (flags)
+        *flags = f;
     return in;
 }
 
@@ -140,6 +144,52 @@ Result<std::vector<uint8_t>> itemHead(Bytes file, const Location& loc, const Box
     return head;
 }
 
+// The property indices (1-based, into the property container) each item is associated with.
+Result<std::map<uint32_t, std::vector<unsigned>>> itemProperties(Bytes file, const Box& ipma)
+{
+    unsigned version = 0;
+    uint32_t flags = 0;
+    ByteReader in = fullBoxReader(file, ipma, version, &flags);
+    const bool wideIndex = (flags & 1) != 0;
+    const uint32_t count = uint32_t(in.beN(4));
+    std::map<uint32_t, std::vector<unsigned>> properties;
+    for (uint32_t i = 0; i < count && !in.overrun(); ++i) {
+        const uint32_t id = uint32_t(in.beN(version < 1 ? 2 : 4));
+        const unsigned associations = in.u8();
+        for (unsigned a = 0; a < associations && !in.overrun(); ++a)
+            properties[id].push_back(wideIndex ? unsigned(in.beN(2) & 0x7fff) : unsigned(in.u8() & 0x7f));
+    }
+    if (in.overrun())
+        return Status::fail("the HEIF property associations are truncated");
+    return properties;
+}
+
+// Coded picture sizes from the parameter sets in an HEVC configuration box's NAL unit arrays;
+// `lengthSize` gets the byte count of the lengths that come before each NAL unit in the data.
+void hevcConfigSizes(Bytes config, size_t& lengthSize, std::vector<std::pair<uint64_t, uint64_t>>& sizes)
+{
+    ByteReader in(config);
+    in.skip(21);
+    lengthSize = (in.u8() & 3) + 1;
+    const unsigned arrays = in.u8();
+    for (unsigned a = 0; a < arrays && !in.overrun(); ++a) {
+        in.skip(1);  // completeness and NAL unit type
+        const unsigned units = unsigned(in.beN(2));
+        for (unsigned u = 0; u < units && !in.overrun(); ++u)
+            if (const auto size = hevcPictureSize(in.bytes(size_t(in.beN(2)))))
+                sizes.push_back(*size);
+    }
+}
+
+// Coded picture sizes from parameter sets sent with the picture data itself.
+void hevcDataSizes(Bytes data, size_t lengthSize, std::vector<std::pair<uint64_t, uint64_t>>& sizes)
+{
+    ByteReader in(data);
+    while (!in.atEnd() && !in.overrun())
+        if (const auto size = hevcPictureSize(in.bytes(size_t(in.beN(lengthSize)))))
+            sizes.push_back(*size);
+}
+
 // The canvas a grid or overlay description declares; both end their fixed part with the output
 // width and height, 16 bits each, or 32 when bit 0 of the flags is set.
 Result<HeifCanvas> canvasOf(const std::vector<uint8_t>& head, bool grid)
@@ -177,10 +227,8 @@ Result<std::vector<HeifCanvas>> heifCanvases(Bytes file)
 
     std::vector<HeifCanvas> canvases;
     std::optional<std::map<uint32_t, Location>> locations;
-    for (const auto& [id, type] : *types) {
-        const bool grid = type == "grid";
-        if (!grid && type != "iovl")
-            continue;
+    // The first `want` bytes of an item's data.
+    const auto itemData = [&](uint32_t id, size_t want) -> Result<std::vector<uint8_t>> {
         if (!locations) {
             const Box* iloc = findBox(*boxes, "iloc");
             if (!iloc)
@@ -193,14 +241,55 @@ Result<std::vector<HeifCanvas>> heifCanvases(Bytes file)
         const auto loc = locations->find(id);
         if (loc == locations->end())
             return Status::fail("the HEIF file does not locate the data of item " + std::to_string(id));
-        const Result<std::vector<uint8_t>> head = itemHead(file, loc->second, findBox(*boxes, "idat"), 20);
-        if (!head)
-            return head.status();
-        Result<HeifCanvas> canvas = canvasOf(*head, grid);
-        if (!canvas)
-            return canvas.status();
-        canvas->item = id;
-        canvases.push_back(std::move(*canvas));
+        return itemHead(file, loc->second, findBox(*boxes, "idat"), want);
+    };
+    std::optional<std::vector<Box>> properties;
+    std::optional<std::map<uint32_t, std::vector<unsigned>>> associations;
+    for (const auto& [id, type] : *types) {
+        const bool grid = type == "grid";
+        if (grid || type == "iovl") {
+            const Result<std::vector<uint8_t>> head = itemData(id, 20);
+            if (!head)
+                return head.status();
+            Result<HeifCanvas> canvas = canvasOf(*head, grid);
+            if (!canvas)
+                return canvas.status();
+            canvas->item = id;
+            canvases.push_back(std::move(*canvas));
+            continue;
+        }
+        if (type != "hvc1")
+            continue;
+        // The video decoder makes pictures of the size its parameter sets give, from the
+        // configuration property and from the data alike.
+        if (!properties) {
+            const Box* iprp = findBox(*boxes, "iprp");
+            const std::optional<std::vector<Box>> containers =
+                iprp ? childBoxes(file, iprp->content, iprp->end) : std::nullopt;
+            const Box* ipco = containers ? findBox(*containers, "ipco") : nullptr;
+            const Box* ipma = containers ? findBox(*containers, "ipma") : nullptr;
+            if (!ipco || !ipma)
+                return Status::fail("the HEIF item properties are missing or damaged");
+            properties = childBoxes(file, ipco->content, ipco->end);
+            Result<std::map<uint32_t, std::vector<unsigned>>> read = itemProperties(file, *ipma);
+            if (!properties || !read)
+                return Status::fail("the HEIF item properties are damaged");
+            associations = std::move(*read);
+        }
+        std::vector<std::pair<uint64_t, uint64_t>> sizes;
+        size_t lengthSize = 4;
+        if (const auto assigned = associations->find(id); assigned != associations->end())
+            for (unsigned index : assigned->second)
+                if (index >= 1 && index <= properties->size() && (*properties)[index - 1].is("hvcC")) {
+                    const Box& config = (*properties)[index - 1];
+                    hevcConfigSizes(file.subspan(config.content, config.end - config.content), lengthSize, sizes);
+                }
+        const Result<std::vector<uint8_t>> data = itemData(id, SIZE_MAX);
+        if (!data)
+            return data.status();
+        hevcDataSizes(*data, lengthSize, sizes);
+        for (const auto& [width, height] : sizes)
+            canvases.push_back(HeifCanvas{id, "HEVC picture", width, height});
     }
     return canvases;
 }
