@@ -181,16 +181,27 @@ TEST(HeifCanvas, DescriptionsThatCannotBeReadAreRefused)
     }
 }
 
-TEST(HeifCanvas, AFileTheEncodingLibraryWritesIsRead)
+TEST(HeifCanvas, FilesTheEncodingLibraryWritesAreRead)
 {
-    // libheif codes 32 x 16 as a 64 x 64 HEVC picture and wraps it, turned, in a one-tile grid
+    // libheif codes 32 x 16 as a larger coded picture and wraps it, turned, in a one-tile grid
     // of the picture's size.
-    const auto canvases = codecs::heifCanvases(mwtest::makeHeif(false, 32, 16, Bytes(32 * 16 * 3, 90), {}));
-    ASSERT_TRUE(canvases) << canvases.reason();
-    std::vector<std::string> found;
-    for (const codecs::HeifCanvas& c : *canvases)
-        found.push_back(c.kind + " " + std::to_string(c.width) + " x " + std::to_string(c.height));
-    EXPECT_EQ(found, (std::vector<std::string>{"HEVC picture 64 x 64", "grid 32 x 16"}));
+    struct Case {
+        bool avif;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {false, {"HEVC picture 64 x 64", "grid 32 x 16"}},
+        {true, {"AV1 picture 32 x 16"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.avif ? "AVIF" : "HEIC");
+        const auto canvases = codecs::heifCanvases(mwtest::makeHeif(c.avif, 32, 16, Bytes(32 * 16 * 3, 90), {}));
+        ASSERT_TRUE(canvases) << canvases.reason();
+        std::vector<std::string> found;
+        for (const codecs::HeifCanvas& canvas : *canvases)
+            found.push_back(canvas.kind + " " + std::to_string(canvas.width) + " x " + std::to_string(canvas.height));
+        EXPECT_EQ(found, c.expected);
+    }
 }
 
 Bytes readFile(const std::string& path)
@@ -199,18 +210,28 @@ Bytes readFile(const std::string& path)
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(HeifCanvas, AnOversizedHevcPictureIsRefusedBeforeTheVideoDecoderMakesIt)
+TEST(HeifCanvas, OversizedCodedPicturesAreRefusedBeforeTheVideoDecoderMakesThem)
 {
-    // A 64 x 64 HEVC item whose sequence parameter set was rewritten to say 30000 x 30000 (its
-    // image-size property says 64 x 48). Unchecked, decoding it took 20 s and 5.3 GB.
-    const Bytes file = readFile(MW_TEST_DATA_DIR "/heif/hevc_picture_30000x30000.heic");
-    ASSERT_FALSE(file.empty());
-    Image img;
-    const Status refused = decodeImage(file, "heic", img);
-    ASSERT_FALSE(refused);
-    EXPECT_NE(refused.reason().find("HEVC picture of item 1 is too large: image size 30000 x 30000"),
-              std::string::npos)
-        << refused.reason();
+    // Small HEVC and AV1 items whose parameter set or sequence header was rewritten to say
+    // 30000 x 30000 (their image-size property says 64 x 48). Unchecked, decoding took 20 s and
+    // 5.3 GB for the HEVC one and 1.4 s and 2.7 GB for the AV1 one before they were refused.
+    struct Case {
+        const char* file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"hevc_picture_30000x30000.heic", "HEVC picture of item 1 is too large: image size 30000 x 30000"},
+        {"av1_picture_30000x30000.avif", "AV1 picture of item 1 is too large: image size 30000 x 30000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Bytes file = readFile(std::string(MW_TEST_DATA_DIR "/heif/") + c.file);
+        ASSERT_FALSE(file.empty());
+        Image img;
+        const Status refused = decodeImage(file, "heic", img);
+        ASSERT_FALSE(refused);
+        EXPECT_NE(refused.reason().find(c.reason), std::string::npos) << refused.reason();
+    }
 }
 
 TEST(HeifCanvas, AnOversizedOverlayIsRefusedBeforeItIsMadeAndASoundOneDecodes)

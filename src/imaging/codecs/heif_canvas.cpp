@@ -1,5 +1,6 @@
 #include "imaging/codecs/heif_canvas.h"
 
+#include "imaging/codecs/av1_picture_size.h"
 #include "imaging/codecs/byte_reader.h"
 #include "imaging/codecs/hevc_picture_size.h"
 #include "imaging/iso_boxes.h"
@@ -258,10 +259,11 @@ Result<std::vector<HeifCanvas>> heifCanvases(Bytes file)
             canvases.push_back(std::move(*canvas));
             continue;
         }
-        if (type != "hvc1")
+        const bool hevc = type == "hvc1";
+        if (!hevc && type != "av01")
             continue;
-        // The video decoder makes pictures of the size its parameter sets give, from the
-        // configuration property and from the data alike.
+        // The video decoder makes pictures of the size its parameter sets or sequence headers
+        // give, from the configuration property and from the data alike.
         if (!properties) {
             const Box* iprp = findBox(*boxes, "iprp");
             const std::optional<std::vector<Box>> containers =
@@ -279,17 +281,29 @@ Result<std::vector<HeifCanvas>> heifCanvases(Bytes file)
         std::vector<std::pair<uint64_t, uint64_t>> sizes;
         size_t lengthSize = 4;
         if (const auto assigned = associations->find(id); assigned != associations->end())
-            for (unsigned index : assigned->second)
-                if (index >= 1 && index <= properties->size() && (*properties)[index - 1].is("hvcC")) {
-                    const Box& config = (*properties)[index - 1];
-                    hevcConfigSizes(file.subspan(config.content, config.end - config.content), lengthSize, sizes);
+            for (unsigned index : assigned->second) {
+                if (index < 1 || index > properties->size())
+                    continue;
+                const Box& config = (*properties)[index - 1];
+                const Bytes content = file.subspan(config.content, config.end - config.content);
+                if (hevc && config.is("hvcC"))
+                    hevcConfigSizes(content, lengthSize, sizes);
+                if (!hevc && config.is("av1C") && content.size() > 4) {  // OBUs after 4 bytes of fields
+                    const auto found = av1FrameSizes(content.subspan(4));
+                    sizes.insert(sizes.end(), found.begin(), found.end());
                 }
+            }
         const Result<std::vector<uint8_t>> data = itemData(id, SIZE_MAX);
         if (!data)
             return data.status();
-        hevcDataSizes(*data, lengthSize, sizes);
+        if (hevc) {
+            hevcDataSizes(*data, lengthSize, sizes);
+        } else {
+            const auto found = av1FrameSizes(*data);
+            sizes.insert(sizes.end(), found.begin(), found.end());
+        }
         for (const auto& [width, height] : sizes)
-            canvases.push_back(HeifCanvas{id, "HEVC picture", width, height});
+            canvases.push_back(HeifCanvas{id, hevc ? "HEVC picture" : "AV1 picture", width, height});
     }
     return canvases;
 }

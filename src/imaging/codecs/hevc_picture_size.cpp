@@ -1,5 +1,7 @@
 #include "imaging/codecs/hevc_picture_size.h"
 
+#include "imaging/codecs/bit_reader.h"
+
 #include <vector>
 
 namespace mw::codecs {
@@ -7,44 +9,6 @@ namespace mw::codecs {
 namespace {
 
 constexpr unsigned kSequenceParameterSet = 33;
-
-class BitReader {
-public:
-    explicit BitReader(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
-
-    bool failed() const { return m_failed; }
-
-    uint64_t bits(unsigned n)
-    {
-        uint64_t v = 0;
-        for (unsigned i = 0; i < n; ++i) {
-            if (m_pos >= m_bytes.size() * 8) {
-                m_failed = true;
-                return 0;
-            }
-            v = v << 1 | ((m_bytes[m_pos / 8] >> (7 - m_pos % 8)) & 1);
-            ++m_pos;
-        }
-        return v;
-    }
-
-    // Unsigned exponential-Golomb code.
-    uint64_t ue()
-    {
-        unsigned zeros = 0;
-        while (!m_failed && bits(1) == 0)
-            if (++zeros > 32) {
-                m_failed = true;
-                return 0;
-            }
-        return m_failed ? 0 : (uint64_t(1) << zeros) - 1 + bits(zeros);
-    }
-
-private:
-    std::vector<uint8_t> m_bytes;
-    size_t m_pos = 0;
-    bool m_failed = false;
-};
 
 // The payload without the 0x03 bytes that keep it from looking like a start code.
 std::vector<uint8_t> withoutEmulationPrevention(Bytes payload)
@@ -69,7 +33,8 @@ std::optional<std::pair<uint64_t, uint64_t>> hevcPictureSize(Bytes nal)
 {
     if (nal.size() < 3 || ((nal[0] >> 1) & 0x3f) != kSequenceParameterSet)
         return std::nullopt;
-    BitReader in(withoutEmulationPrevention(nal.subspan(2)));
+    const std::vector<uint8_t> payload = withoutEmulationPrevention(nal.subspan(2));
+    MsbBitReader in(payload);
     in.bits(4);  // video parameter set id
     const unsigned subLayers = unsigned(in.bits(3));
     in.bits(1);  // temporal id nesting
@@ -89,11 +54,11 @@ std::optional<std::pair<uint64_t, uint64_t>> hevcPictureSize(Bytes nal)
         if (levelPresent[i])
             in.bits(8);
     }
-    in.ue();  // sequence parameter set id
-    if (in.ue() == 3)  // chroma format 4:4:4 has a separate-planes flag
+    in.expGolomb();  // sequence parameter set id
+    if (in.expGolomb() == 3)  // chroma format 4:4:4 has a separate-planes flag
         in.bits(1);
-    const uint64_t width = in.ue();
-    const uint64_t height = in.ue();
+    const uint64_t width = in.expGolomb();
+    const uint64_t height = in.expGolomb();
     if (in.failed())
         return std::nullopt;
     return std::pair{width, height};
