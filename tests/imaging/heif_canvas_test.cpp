@@ -215,18 +215,25 @@ TEST(HeifCanvas, OversizedCodedPicturesAreRefusedBeforeTheVideoDecoderMakesThem)
     // Small HEVC and AV1 items whose parameter set or sequence header was rewritten to say
     // 30000 x 30000 (their image-size property says 64 x 48). Unchecked, decoding took 20 s and
     // 5.3 GB for the HEVC one and 1.4 s and 2.7 GB for the AV1 one before they were refused.
+    // The decoding library also reads a file that ends in a box too long for it, as fuzzing
+    // found; so must the check.
     struct Case {
         const char* file;
+        bool brokenBoxAtTheEnd;
         const char* reason;
     };
     const Case cases[] = {
-        {"hevc_picture_30000x30000.heic", "HEVC picture of item 1 is too large: image size 30000 x 30000"},
-        {"av1_picture_30000x30000.avif", "AV1 picture of item 1 is too large: image size 30000 x 30000"},
+        {"hevc_picture_30000x30000.heic", false, "HEVC picture of item 1 is too large: image size 30000 x 30000"},
+        {"hevc_picture_30000x30000.heic", true, "HEVC picture of item 1 is too large: image size 30000 x 30000"},
+        {"av1_picture_30000x30000.avif", false, "AV1 picture of item 1 is too large: image size 30000 x 30000"},
+        {"av1_picture_30000x30000.avif", true, "AV1 picture of item 1 is too large: image size 30000 x 30000"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        const Bytes file = readFile(std::string(MW_TEST_DATA_DIR "/heif/") + c.file);
+        SCOPED_TRACE(testing::Message() << c.file << (c.brokenBoxAtTheEnd ? " + broken box" : ""));
+        Bytes file = readFile(std::string(MW_TEST_DATA_DIR "/heif/") + c.file);
         ASSERT_FALSE(file.empty());
+        if (c.brokenBoxAtTheEnd)
+            file.insert(file.end(), {0, 1, 0, 6, 'D', 0xc1, 's', 0xc1, 0x89, 0, 0});
         Image img;
         const Status refused = decodeImage(file, "heic", img);
         ASSERT_FALSE(refused);

@@ -6,6 +6,7 @@
 #include "imaging/iso_boxes.h"
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -16,16 +17,27 @@ namespace {
 using iso::Box;
 using iso::boxAt;
 
-// The boxes directly inside [begin, end); nothing when one of them does not fit.
-std::optional<std::vector<Box>> childBoxes(Bytes file, size_t begin, size_t end)
+// The boxes directly inside [begin, end). A box whose length does not fit is taken to run to
+// `end` and ends the walk: the decoding library reads what it can of a damaged file, so every
+// box it might read must be seen here too.
+std::vector<Box> childBoxes(Bytes file, size_t begin, size_t end)
 {
     std::vector<Box> boxes;
     for (size_t at = begin; at < end;) {
-        const std::optional<Box> box = boxAt(file, at, end);
-        if (!box)
-            return std::nullopt;
-        boxes.push_back(*box);
-        at = box->end;
+        if (const std::optional<Box> box = boxAt(file, at, end)) {
+            boxes.push_back(*box);
+            at = box->end;
+            continue;
+        }
+        if (end - at >= 8) {
+            Box rest;
+            rest.begin = at;
+            std::memcpy(rest.type, file.data() + at + 4, 4);
+            rest.content = at + 8;
+            rest.end = end;
+            boxes.push_back(rest);
+        }
+        break;
     }
     return boxes;
 }
@@ -60,18 +72,19 @@ struct Location {
     std::vector<Extent> extents;
 };
 
-Result<std::map<uint32_t, std::string>> itemTypes(Bytes file, const Box& iinf)
+// Every entry of the item list, in its order. An id listed twice keeps both entries: what
+// counts is every type a decoder might take the item for.
+using ItemTypes = std::vector<std::pair<uint32_t, std::string>>;
+
+Result<ItemTypes> itemTypes(Bytes file, const Box& iinf)
 {
     unsigned version = 0;
     ByteReader in = fullBoxReader(file, iinf, version);
     in.skip(version == 0 ? 2 : 4);  // the entry count; the boxes themselves are what counts
     if (in.overrun())
         return Status::fail("the HEIF item list is truncated");
-    const std::optional<std::vector<Box>> entries = childBoxes(file, iinf.content + in.pos(), iinf.end);
-    if (!entries)
-        return Status::fail("the HEIF item list is damaged");
-    std::map<uint32_t, std::string> types;
-    for (const Box& entry : *entries) {
+    ItemTypes types;
+    for (const Box& entry : childBoxes(file, iinf.content + in.pos(), iinf.end)) {
         if (!entry.is("infe"))
             continue;
         unsigned entryVersion = 0;
@@ -83,12 +96,15 @@ Result<std::map<uint32_t, std::string>> itemTypes(Bytes file, const Box& iinf)
         const Bytes type = e.bytes(4);
         if (e.overrun())
             return Status::fail("an entry of the HEIF item list is truncated");
-        types[id] = std::string(type.begin(), type.end());
+        types.emplace_back(id, std::string(type.begin(), type.end()));
     }
     return types;
 }
 
-Result<std::map<uint32_t, Location>> itemLocations(Bytes file, const Box& iloc)
+// Every location entry, by item; an id located twice keeps both.
+using ItemLocations = std::multimap<uint32_t, Location>;
+
+Result<ItemLocations> itemLocations(Bytes file, const Box& iloc)
 {
     unsigned version = 0;
     ByteReader in = fullBoxReader(file, iloc, version);
@@ -99,7 +115,7 @@ Result<std::map<uint32_t, Location>> itemLocations(Bytes file, const Box& iloc)
     const size_t offsetSize = sizes >> 4, lengthSize = sizes & 15, baseOffsetSize = sizes2 >> 4;
     const size_t indexSize = version >= 1 ? (sizes2 & 15) : 0;
     const uint32_t count = uint32_t(in.beN(version < 2 ? 2 : 4));
-    std::map<uint32_t, Location> locations;
+    ItemLocations locations;
     for (uint32_t i = 0; i < count && !in.overrun(); ++i) {
         const uint32_t id = uint32_t(in.beN(version < 2 ? 2 : 4));
         Location loc;
@@ -115,7 +131,7 @@ Result<std::map<uint32_t, Location>> itemLocations(Bytes file, const Box& iloc)
             extent.length = in.beN(lengthSize);
             loc.extents.push_back(extent);
         }
-        locations[id] = std::move(loc);
+        locations.emplace(id, std::move(loc));
     }
     if (in.overrun())
         return Status::fail("the HEIF item locations are truncated");
@@ -212,51 +228,57 @@ Result<HeifCanvas> canvasOf(const std::vector<uint8_t>& head, bool grid)
 
 Result<std::vector<HeifCanvas>> heifCanvases(Bytes file)
 {
-    const std::optional<std::vector<Box>> top = childBoxes(file, 0, file.size());
-    const Box* meta = top ? findBox(*top, "meta") : nullptr;
+    const std::vector<Box> top = childBoxes(file, 0, file.size());
+    const Box* meta = findBox(top, "meta");
     if (!meta)
         return std::vector<HeifCanvas>{};  // no item structure: nothing is derived
-    const std::optional<std::vector<Box>> boxes = childBoxes(file, std::min(meta->content + 4, meta->end), meta->end);
-    if (!boxes)
-        return Status::fail("the HEIF item structure is damaged");
-    const Box* iinf = findBox(*boxes, "iinf");
+    const std::vector<Box> boxes = childBoxes(file, std::min(meta->content + 4, meta->end), meta->end);
+    const Box* iinf = findBox(boxes, "iinf");
     if (!iinf)
         return std::vector<HeifCanvas>{};
-    Result<std::map<uint32_t, std::string>> types = itemTypes(file, *iinf);
+    const Result<ItemTypes> types = itemTypes(file, *iinf);
     if (!types)
         return types.status();
 
     std::vector<HeifCanvas> canvases;
-    std::optional<std::map<uint32_t, Location>> locations;
-    // The first `want` bytes of an item's data.
-    const auto itemData = [&](uint32_t id, size_t want) -> Result<std::vector<uint8_t>> {
+    std::optional<ItemLocations> locations;
+    // The first `want` bytes of an item's data, from each location given for it.
+    const auto itemData = [&](uint32_t id, size_t want) -> Result<std::vector<std::vector<uint8_t>>> {
         if (!locations) {
-            const Box* iloc = findBox(*boxes, "iloc");
+            const Box* iloc = findBox(boxes, "iloc");
             if (!iloc)
                 return Status::fail("the HEIF file has no item locations");
-            Result<std::map<uint32_t, Location>> read = itemLocations(file, *iloc);
+            Result<ItemLocations> read = itemLocations(file, *iloc);
             if (!read)
                 return read.status();
             locations = std::move(*read);
         }
-        const auto loc = locations->find(id);
-        if (loc == locations->end())
+        std::vector<std::vector<uint8_t>> datas;
+        for (auto [loc, last] = locations->equal_range(id); loc != last; ++loc) {
+            Result<std::vector<uint8_t>> data = itemHead(file, loc->second, findBox(boxes, "idat"), want);
+            if (!data)
+                return data.status();
+            datas.push_back(std::move(*data));
+        }
+        if (datas.empty())
             return Status::fail("the HEIF file does not locate the data of item " + std::to_string(id));
-        return itemHead(file, loc->second, findBox(*boxes, "idat"), want);
+        return datas;
     };
     std::optional<std::vector<Box>> properties;
     std::optional<std::map<uint32_t, std::vector<unsigned>>> associations;
     for (const auto& [id, type] : *types) {
         const bool grid = type == "grid";
         if (grid || type == "iovl") {
-            const Result<std::vector<uint8_t>> head = itemData(id, 20);
-            if (!head)
-                return head.status();
-            Result<HeifCanvas> canvas = canvasOf(*head, grid);
-            if (!canvas)
-                return canvas.status();
-            canvas->item = id;
-            canvases.push_back(std::move(*canvas));
+            const auto heads = itemData(id, 20);
+            if (!heads)
+                return heads.status();
+            for (const std::vector<uint8_t>& head : *heads) {
+                Result<HeifCanvas> canvas = canvasOf(head, grid);
+                if (!canvas)
+                    return canvas.status();
+                canvas->item = id;
+                canvases.push_back(std::move(*canvas));
+            }
             continue;
         }
         const bool hevc = type == "hvc1";
@@ -265,17 +287,16 @@ Result<std::vector<HeifCanvas>> heifCanvases(Bytes file)
         // The video decoder makes pictures of the size its parameter sets or sequence headers
         // give, from the configuration property and from the data alike.
         if (!properties) {
-            const Box* iprp = findBox(*boxes, "iprp");
-            const std::optional<std::vector<Box>> containers =
-                iprp ? childBoxes(file, iprp->content, iprp->end) : std::nullopt;
-            const Box* ipco = containers ? findBox(*containers, "ipco") : nullptr;
-            const Box* ipma = containers ? findBox(*containers, "ipma") : nullptr;
+            const Box* iprp = findBox(boxes, "iprp");
+            const std::vector<Box> containers = iprp ? childBoxes(file, iprp->content, iprp->end) : std::vector<Box>{};
+            const Box* ipco = findBox(containers, "ipco");
+            const Box* ipma = findBox(containers, "ipma");
             if (!ipco || !ipma)
-                return Status::fail("the HEIF item properties are missing or damaged");
+                return Status::fail("the HEIF item properties are missing");
             properties = childBoxes(file, ipco->content, ipco->end);
             Result<std::map<uint32_t, std::vector<unsigned>>> read = itemProperties(file, *ipma);
-            if (!properties || !read)
-                return Status::fail("the HEIF item properties are damaged");
+            if (!read)
+                return read.status();
             associations = std::move(*read);
         }
         std::vector<std::pair<uint64_t, uint64_t>> sizes;
@@ -293,14 +314,19 @@ Result<std::vector<HeifCanvas>> heifCanvases(Bytes file)
                     sizes.insert(sizes.end(), found.begin(), found.end());
                 }
             }
-        const Result<std::vector<uint8_t>> data = itemData(id, SIZE_MAX);
-        if (!data)
-            return data.status();
-        if (hevc) {
-            hevcDataSizes(*data, lengthSize, sizes);
-        } else {
-            const auto found = av1FrameSizes(*data);
-            sizes.insert(sizes.end(), found.begin(), found.end());
+        const auto datas = itemData(id, SIZE_MAX);
+        if (!datas)
+            return datas.status();
+        for (const std::vector<uint8_t>& data : *datas) {
+            if (hevc) {
+                // The decoding library reads 4-byte lengths whatever the configuration says.
+                hevcDataSizes(data, 4, sizes);
+                if (lengthSize != 4)
+                    hevcDataSizes(data, lengthSize, sizes);
+            } else {
+                const auto found = av1FrameSizes(data);
+                sizes.insert(sizes.end(), found.begin(), found.end());
+            }
         }
         for (const auto& [width, height] : sizes)
             canvases.push_back(HeifCanvas{id, hevc ? "HEVC picture" : "AV1 picture", width, height});
