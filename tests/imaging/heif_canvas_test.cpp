@@ -61,6 +61,7 @@ struct Derived {
     Storage storage = Storage::ItemDataBox;
     size_t cutDescriptionTo = 0;  // 0: whole
     uint32_t extentLengthExtra = 0;
+    unsigned wholeFileExtents = 0;  // instead of the description, this many extents of the whole file
 };
 
 // The description an overlay (red background) or a one-tile grid gives of its canvas.
@@ -111,9 +112,15 @@ Bytes heifWith(const Derived& d)
         putBe(iloc, 0, 2);
         if (base)
             putBe(iloc, fileOffset - 3, 8);
-        putBe(iloc, 1, 2);
-        putBe(iloc, d.storage == Storage::ItemDataBox ? 0 : base ? 3 : fileOffset, 4);
-        putBe(iloc, data.size() + d.extentLengthExtra, 4);
+        if (d.wholeFileExtents) {
+            putBe(iloc, d.wholeFileExtents, 2);
+            for (unsigned i = 0; i < d.wholeFileExtents; ++i)
+                putBe(iloc, 0, 8);  // offset 0, length 0: up to the end
+        } else {
+            putBe(iloc, 1, 2);
+            putBe(iloc, d.storage == Storage::ItemDataBox ? 0 : base ? 3 : fileOffset, 4);
+            putBe(iloc, data.size() + d.extentLengthExtra, 4);
+        }
         Bytes pitm;
         putBe(pitm, 1, 2);
         Bytes children = join({fullBox("hdlr", 0, 0, hdlrBody), fullBox("pitm", 0, 0, pitm),
@@ -163,6 +170,8 @@ TEST(HeifCanvas, DescriptionsThatCannotBeReadAreRefused)
     const Case cases[] = {
         {"cut off description", {"iovl", 64, 48, false, Storage::ItemDataBox, 11}, "truncated"},
         {"extent past the end of the file", {"grid", 64, 48, false, Storage::FileV0, 0, 100}, "outside the file"},
+        {"the whole file located 20 times over", {"hvc1", 64, 48, false, Storage::FileV0, 0, 0, 20},
+         "locates more item data than it holds"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,10 +5,12 @@
 #include "imaging/codecs/hevc_picture_size.h"
 #include "imaging/iso_boxes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace mw::codecs {
 
@@ -123,7 +125,9 @@ Result<ItemLocations> itemLocations(Bytes file, const Box& iloc)
             loc.method = unsigned(in.beN(2) & 15);
         in.skip(2);  // data reference index
         loc.baseOffset = in.beN(baseOffsetSize);
-        const unsigned extents = unsigned(in.beN(2));
+        unsigned extents = unsigned(in.beN(2));
+        if (indexSize + offsetSize + lengthSize == 0)  // all alike and taking no bytes: keep one
+            extents = std::min(extents, 1u);
         for (unsigned x = 0; x < extents && !in.overrun(); ++x) {
             in.skip(indexSize);
             Extent extent;
@@ -139,7 +143,9 @@ Result<ItemLocations> itemLocations(Bytes file, const Box& iloc)
 }
 
 // The first `want` bytes of an item's data (fewer when it is shorter), gathered from its extents.
-Result<std::vector<uint8_t>> itemHead(Bytes file, const Location& loc, const Box* idat, size_t want)
+// `budget` is what may still be gathered for the whole file: extents that point at the same
+// bytes over and over would otherwise make a small file cost gigabytes to look at.
+Result<std::vector<uint8_t>> itemHead(Bytes file, const Location& loc, const Box* idat, size_t want, size_t& budget)
 {
     if (loc.method > 1 || (loc.method == 1 && !idat))
         return Status::fail("the HEIF item's data is stored in a way that cannot be followed");
@@ -156,6 +162,9 @@ Result<std::vector<uint8_t>> itemHead(Bytes file, const Location& loc, const Box
         if (length > available)
             return Status::fail("the HEIF item's data lies outside the file");
         const size_t take = size_t(std::min<uint64_t>(length, want - head.size()));
+        if (take > budget)
+            return Status::fail("the HEIF file locates more item data than it holds");
+        budget -= take;
         head.insert(head.end(), source.begin() + long(start), source.begin() + long(start + take));
     }
     return head;
@@ -242,6 +251,8 @@ Result<std::vector<HeifCanvas>> heifCanvases(Bytes file)
 
     std::vector<HeifCanvas> canvases;
     std::optional<ItemLocations> locations;
+    // Sound files locate each byte for one item at most; a little room is left for odd ones.
+    size_t budget = file.size() * 2 + 4096;
     // The first `want` bytes of an item's data, from each location given for it.
     const auto itemData = [&](uint32_t id, size_t want) -> Result<std::vector<std::vector<uint8_t>>> {
         if (!locations) {
@@ -255,7 +266,7 @@ Result<std::vector<HeifCanvas>> heifCanvases(Bytes file)
         }
         std::vector<std::vector<uint8_t>> datas;
         for (auto [loc, last] = locations->equal_range(id); loc != last; ++loc) {
-            Result<std::vector<uint8_t>> data = itemHead(file, loc->second, findBox(boxes, "idat"), want);
+            Result<std::vector<uint8_t>> data = itemHead(file, loc->second, findBox(boxes, "idat"), want, budget);
             if (!data)
                 return data.status();
             datas.push_back(std::move(*data));
@@ -266,7 +277,10 @@ Result<std::vector<HeifCanvas>> heifCanvases(Bytes file)
     };
     std::optional<std::vector<Box>> properties;
     std::optional<std::map<uint32_t, std::vector<unsigned>>> associations;
+    std::set<std::pair<uint32_t, std::string>> seen;
     for (const auto& [id, type] : *types) {
+        if (!seen.emplace(id, type).second)
+            continue;
         const bool grid = type == "grid";
         if (grid || type == "iovl") {
             const auto heads = itemData(id, 20);
