@@ -3,6 +3,7 @@
 // results in workspace/independent_readers_test.cpp.)
 #include "imaging/jp2_colour_box.h"
 #include "imaging/png_icc_chunk.h"
+#include "support/box_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -14,25 +15,8 @@ namespace {
 
 std::vector<uint8_t> bytes(std::initializer_list<uint8_t> list) { return list; }
 
-void append(std::vector<uint8_t>& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
-
-// A box of `type` around `content`, length first.
-std::vector<uint8_t> box(const char* type, const std::vector<uint8_t>& content)
-{
-    const uint32_t length = uint32_t(content.size() + 8);
-    std::vector<uint8_t> out = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)};
-    append(out, type);
-    out.insert(out.end(), content.begin(), content.end());
-    return out;
-}
-
-std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts)
-{
-    std::vector<uint8_t> out;
-    for (const auto& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using mwtest::box;
+using mwtest::join;
 
 const std::vector<uint8_t> kIcc = {'f', 'a', 'k', 'e', ' ', 'p', 'r', 'o', 'f', 'i', 'l', 'e'};
 const std::vector<uint8_t> kJp2Signature = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0d, 0x0a, 0x87, 0x0a};

@@ -3,11 +3,11 @@
 // gigabytes, and a sound one must still decode.
 #include "imaging/codecs/heif_canvas.h"
 #include "imaging/image_io.h"
+#include "support/box_fixtures.h"
 #include "support/camera_fixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,39 +18,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void putBe(Bytes& out, uint64_t v, int bytes)
-{
-    for (int i = bytes - 1; i >= 0; --i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-
-Bytes box(const char* type, const Bytes& content)
-{
-    Bytes out(content.size() + 8);
-    const size_t length = out.size();
-    for (size_t i = 0; i < 4; ++i) {
-        out[i] = uint8_t(length >> (24 - 8 * i));
-        out[4 + i] = uint8_t(type[i]);
-    }
-    std::copy(content.begin(), content.end(), out.begin() + 8);
-    return out;
-}
-
-Bytes fullBox(const char* type, int version, int flags, const Bytes& content)
-{
-    Bytes body;
-    putBe(body, uint64_t(version) << 24 | uint32_t(flags), 4);
-    body.insert(body.end(), content.begin(), content.end());
-    return box(type, body);
-}
-
-Bytes join(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using mwtest::box;
+using mwtest::fullBox;
+using mwtest::join;
+using mwtest::putBe;
 
 enum class Storage { ItemDataBox, FileV0, FileV2WithBaseOffset };
 

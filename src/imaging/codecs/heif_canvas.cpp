@@ -190,9 +190,11 @@ Result<std::map<uint32_t, std::vector<unsigned>>> itemProperties(Bytes file, con
     return properties;
 }
 
+using Sizes = std::vector<std::pair<uint64_t, uint64_t>>;
+
 // Coded picture sizes from the parameter sets in an HEVC configuration box's NAL unit arrays;
 // `lengthSize` gets the byte count of the lengths that come before each NAL unit in the data.
-void hevcConfigSizes(Bytes config, size_t& lengthSize, std::vector<std::pair<uint64_t, uint64_t>>& sizes)
+void hevcConfigSizes(Bytes config, size_t& lengthSize, Sizes& sizes)
 {
     ByteReader in(config);
     in.skip(21);
@@ -208,7 +210,7 @@ void hevcConfigSizes(Bytes config, size_t& lengthSize, std::vector<std::pair<uin
 }
 
 // Coded picture sizes from parameter sets sent with the picture data itself.
-void hevcDataSizes(Bytes data, size_t lengthSize, std::vector<std::pair<uint64_t, uint64_t>>& sizes)
+void hevcDataSizes(Bytes data, size_t lengthSize, Sizes& sizes)
 {
     ByteReader in(data);
     while (!in.atEnd() && !in.overrun())
@@ -233,6 +235,113 @@ Result<HeifCanvas> canvasOf(const std::vector<uint8_t>& head, bool grid)
     return canvas;
 }
 
+void appendAv1Sizes(Bytes obus, Sizes& sizes)
+{
+    const Sizes found = av1FrameSizes(obus);
+    sizes.insert(sizes.end(), found.begin(), found.end());
+}
+
+// The boxes of the item structure, read as the items need them: item data through a shared
+// budget, properties by association.
+class ItemStructure {
+public:
+    ItemStructure(Bytes file, std::vector<Box> boxes)
+        : m_file(file), m_boxes(std::move(boxes)), m_idat(findBox(m_boxes, "idat")),
+          m_budget(file.size() * 2 + 4096)  // sound files locate each byte for one item at most
+    {
+    }
+
+    // The first `want` bytes of an item's data, from each location given for it.
+    Result<std::vector<std::vector<uint8_t>>> data(uint32_t id, size_t want)
+    {
+        if (!m_locations) {
+            const Box* iloc = findBox(m_boxes, "iloc");
+            if (!iloc)
+                return Status::fail("the HEIF file has no item locations");
+            Result<ItemLocations> read = itemLocations(m_file, *iloc);
+            if (!read)
+                return read.status();
+            m_locations = std::move(*read);
+        }
+        std::vector<std::vector<uint8_t>> datas;
+        for (auto [loc, last] = m_locations->equal_range(id); loc != last; ++loc) {
+            Result<std::vector<uint8_t>> head = itemHead(m_file, loc->second, m_idat, want, m_budget);
+            if (!head)
+                return head.status();
+            datas.push_back(std::move(*head));
+        }
+        if (datas.empty())
+            return Status::fail("the HEIF file does not locate the data of item " + std::to_string(id));
+        return datas;
+    }
+
+    // The contents of the properties of `type` associated with an item.
+    Result<std::vector<Bytes>> properties(uint32_t id, const char* type)
+    {
+        if (!m_properties) {
+            const Box* iprp = findBox(m_boxes, "iprp");
+            const std::vector<Box> containers = iprp ? childBoxes(m_file, iprp->content, iprp->end) : std::vector<Box>{};
+            const Box* ipco = findBox(containers, "ipco");
+            const Box* ipma = findBox(containers, "ipma");
+            if (!ipco || !ipma)
+                return Status::fail("the HEIF item properties are missing");
+            Result<std::map<uint32_t, std::vector<unsigned>>> read = itemProperties(m_file, *ipma);
+            if (!read)
+                return read.status();
+            m_properties = childBoxes(m_file, ipco->content, ipco->end);
+            m_associations = std::move(*read);
+        }
+        std::vector<Bytes> found;
+        if (const auto assigned = m_associations.find(id); assigned != m_associations.end())
+            for (unsigned index : assigned->second)
+                if (index >= 1 && index <= m_properties->size() && (*m_properties)[index - 1].is(type)) {
+                    const Box& box = (*m_properties)[index - 1];
+                    found.push_back(m_file.subspan(box.content, box.end - box.content));
+                }
+        return found;
+    }
+
+private:
+    Bytes m_file;
+    std::vector<Box> m_boxes;
+    const Box* m_idat;
+    size_t m_budget;
+    std::optional<ItemLocations> m_locations;
+    std::optional<std::vector<Box>> m_properties;
+    std::map<uint32_t, std::vector<unsigned>> m_associations;
+};
+
+// The coded sizes the video decoder will meet for an HEVC or AV1 item: those of the parameter
+// sets or sequence headers in its configuration property and in its data alike.
+Result<Sizes> codedSizes(ItemStructure& items, uint32_t id, bool hevc)
+{
+    const Result<std::vector<Bytes>> configs = items.properties(id, hevc ? "hvcC" : "av1C");
+    if (!configs)
+        return configs.status();
+    Sizes sizes;
+    size_t lengthSize = 4;
+    for (Bytes config : *configs) {
+        if (hevc)
+            hevcConfigSizes(config, lengthSize, sizes);
+        else if (config.size() > 4)  // OBUs after 4 bytes of fields
+            appendAv1Sizes(config.subspan(4), sizes);
+    }
+    const auto datas = items.data(id, SIZE_MAX);
+    if (!datas)
+        return datas.status();
+    for (const std::vector<uint8_t>& data : *datas) {
+        if (!hevc) {
+            appendAv1Sizes(data, sizes);
+            continue;
+        }
+        // The decoding library reads 4-byte lengths whatever the configuration says.
+        hevcDataSizes(data, 4, sizes);
+        if (lengthSize != 4)
+            hevcDataSizes(data, lengthSize, sizes);
+    }
+    return sizes;
+}
+
 } // namespace
 
 Result<std::vector<HeifCanvas>> heifCanvases(Bytes file)
@@ -241,49 +350,23 @@ Result<std::vector<HeifCanvas>> heifCanvases(Bytes file)
     const Box* meta = findBox(top, "meta");
     if (!meta)
         return std::vector<HeifCanvas>{};  // no item structure: nothing is derived
-    const std::vector<Box> boxes = childBoxes(file, std::min(meta->content + 4, meta->end), meta->end);
+    std::vector<Box> boxes = childBoxes(file, std::min(meta->content + 4, meta->end), meta->end);
     const Box* iinf = findBox(boxes, "iinf");
     if (!iinf)
         return std::vector<HeifCanvas>{};
     const Result<ItemTypes> types = itemTypes(file, *iinf);
     if (!types)
         return types.status();
+    ItemStructure items(file, std::move(boxes));
 
     std::vector<HeifCanvas> canvases;
-    std::optional<ItemLocations> locations;
-    // Sound files locate each byte for one item at most; a little room is left for odd ones.
-    size_t budget = file.size() * 2 + 4096;
-    // The first `want` bytes of an item's data, from each location given for it.
-    const auto itemData = [&](uint32_t id, size_t want) -> Result<std::vector<std::vector<uint8_t>>> {
-        if (!locations) {
-            const Box* iloc = findBox(boxes, "iloc");
-            if (!iloc)
-                return Status::fail("the HEIF file has no item locations");
-            Result<ItemLocations> read = itemLocations(file, *iloc);
-            if (!read)
-                return read.status();
-            locations = std::move(*read);
-        }
-        std::vector<std::vector<uint8_t>> datas;
-        for (auto [loc, last] = locations->equal_range(id); loc != last; ++loc) {
-            Result<std::vector<uint8_t>> data = itemHead(file, loc->second, findBox(boxes, "idat"), want, budget);
-            if (!data)
-                return data.status();
-            datas.push_back(std::move(*data));
-        }
-        if (datas.empty())
-            return Status::fail("the HEIF file does not locate the data of item " + std::to_string(id));
-        return datas;
-    };
-    std::optional<std::vector<Box>> properties;
-    std::optional<std::map<uint32_t, std::vector<unsigned>>> associations;
     std::set<std::pair<uint32_t, std::string>> seen;
     for (const auto& [id, type] : *types) {
         if (!seen.emplace(id, type).second)
             continue;
         const bool grid = type == "grid";
         if (grid || type == "iovl") {
-            const auto heads = itemData(id, 20);
+            const auto heads = items.data(id, 20);
             if (!heads)
                 return heads.status();
             for (const std::vector<uint8_t>& head : *heads) {
@@ -293,57 +376,14 @@ Result<std::vector<HeifCanvas>> heifCanvases(Bytes file)
                 canvas->item = id;
                 canvases.push_back(std::move(*canvas));
             }
-            continue;
+        } else if (type == "hvc1" || type == "av01") {
+            const bool hevc = type == "hvc1";
+            const Result<Sizes> sizes = codedSizes(items, id, hevc);
+            if (!sizes)
+                return sizes.status();
+            for (const auto& [width, height] : *sizes)
+                canvases.push_back(HeifCanvas{id, hevc ? "HEVC picture" : "AV1 picture", width, height});
         }
-        const bool hevc = type == "hvc1";
-        if (!hevc && type != "av01")
-            continue;
-        // The video decoder makes pictures of the size its parameter sets or sequence headers
-        // give, from the configuration property and from the data alike.
-        if (!properties) {
-            const Box* iprp = findBox(boxes, "iprp");
-            const std::vector<Box> containers = iprp ? childBoxes(file, iprp->content, iprp->end) : std::vector<Box>{};
-            const Box* ipco = findBox(containers, "ipco");
-            const Box* ipma = findBox(containers, "ipma");
-            if (!ipco || !ipma)
-                return Status::fail("the HEIF item properties are missing");
-            properties = childBoxes(file, ipco->content, ipco->end);
-            Result<std::map<uint32_t, std::vector<unsigned>>> read = itemProperties(file, *ipma);
-            if (!read)
-                return read.status();
-            associations = std::move(*read);
-        }
-        std::vector<std::pair<uint64_t, uint64_t>> sizes;
-        size_t lengthSize = 4;
-        if (const auto assigned = associations->find(id); assigned != associations->end())
-            for (unsigned index : assigned->second) {
-                if (index < 1 || index > properties->size())
-                    continue;
-                const Box& config = (*properties)[index - 1];
-                const Bytes content = file.subspan(config.content, config.end - config.content);
-                if (hevc && config.is("hvcC"))
-                    hevcConfigSizes(content, lengthSize, sizes);
-                if (!hevc && config.is("av1C") && content.size() > 4) {  // OBUs after 4 bytes of fields
-                    const auto found = av1FrameSizes(content.subspan(4));
-                    sizes.insert(sizes.end(), found.begin(), found.end());
-                }
-            }
-        const auto datas = itemData(id, SIZE_MAX);
-        if (!datas)
-            return datas.status();
-        for (const std::vector<uint8_t>& data : *datas) {
-            if (hevc) {
-                // The decoding library reads 4-byte lengths whatever the configuration says.
-                hevcDataSizes(data, 4, sizes);
-                if (lengthSize != 4)
-                    hevcDataSizes(data, lengthSize, sizes);
-            } else {
-                const auto found = av1FrameSizes(data);
-                sizes.insert(sizes.end(), found.begin(), found.end());
-            }
-        }
-        for (const auto& [width, height] : sizes)
-            canvases.push_back(HeifCanvas{id, hevc ? "HEVC picture" : "AV1 picture", width, height});
     }
     return canvases;
 }
@@ -354,8 +394,8 @@ Status checkHeifCanvases(Bytes file)
     if (!canvases)
         return canvases.status();
     for (const HeifCanvas& canvas : *canvases) {
-        const auto side = [](uint64_t v) { return int64_t(std::min<uint64_t>(v, uint64_t(INT32_MAX))); };
-        if (Status size = checkDecodeSize(side(canvas.width), side(canvas.height)); !size)
+        // Every size read is below 2^34, well inside the signed range.
+        if (Status size = checkDecodeSize(int64_t(canvas.width), int64_t(canvas.height)); !size)
             return Status::fail("the HEIF " + canvas.kind + " of item " + std::to_string(canvas.item) +
                                 " is too large: " + size.reason());
     }
