@@ -7,6 +7,7 @@
 #include "compose/framing.h"
 #include "compose/streamed_framing.h"
 #include "framelib/frame_library.h"
+#include "framelib/library_check.h"
 #include "imaging/canvas.h"
 #include "imaging/image_io.h"
 #include "imaging/parallel.h"
@@ -79,19 +80,37 @@ std::string extensionProblem(const std::string& path, bool flatten) {
     return {};
 }
 
-std::string groupListing(const std::string& root, int dpi, std::string& error) {
+std::string groupListing(const mw::FrameLibrary& library, int dpi, std::string& error) {
     const QString dpiFolder = QString::number(dpi) + "dpi";
-    if (!mw::dpiFolderExists(q(root), dpiFolder)) {
-        error = "no frame library for " + std::to_string(dpi) + " dpi in " + root;
+    if (!library.hasDpiSet(dpiFolder)) {
+        error = "no frame library for " + std::to_string(dpi) + " dpi in " + s(library.mainRoot());
         return {};
     }
     std::string text;
-    for (const QString& group : mw::listGroups(q(root), dpiFolder)) {
-        const QString folder = mw::resolveCaseInsensitive(q(root) + dpiFolder + "/" + group + "/");
-        for (const QString& thumb : mw::listFrames(folder))
+    for (const QString& group : library.groups(dpiFolder))
+        for (const QString& thumb : library.frames(dpiFolder, group))
             text += s(group) + "/" + s(mw::frameName(thumb)) + "\n";
-    }
     return text;
+}
+
+// One line per fault on stdout, a summary on stderr when there is none.
+int runLibraryCheck(const mw::FrameLibrary& library, const Environment& env) {
+    if (!library.hasDpiSet("150dpi") && !library.hasDpiSet("300dpi")) {
+        *env.err << "mountwell-frame: no frame library in " << s(library.mainRoot()) << "\n";
+        return 1;
+    }
+    const std::vector<mw::LibraryProblem> problems = mw::checkLibrary(library);
+    for (const mw::LibraryProblem& p : problems) *env.out << s(p.where) << ": " << s(p.what) << "\n";
+    if (!problems.empty()) return 1;
+    // Sound means both DPI sets hold the same frames, so one set's count tells them.
+    const QStringList groups = library.groups(mw::kDpiFolders[0]);
+    int frames = 0;
+    for (const QString& group : groups) frames += int(library.frames(mw::kDpiFolders[0], group).size());
+    *env.out << "mountwell-frame: no faults in " << frames << " frames in " << groups.size()
+             << " groups, both DPI sets, of ";
+    for (int i = 0; i < library.roots().size(); ++i) *env.out << (i ? " over " : "") << s(library.roots()[i]);
+    *env.out << "\n";
+    return 0;
 }
 
 // The progress line and the messages share stderr; one lock keeps them from tearing.
@@ -212,14 +231,12 @@ std::string frameOneFile(const std::string& photoPath, const std::string& output
 
 } // namespace
 
-std::string libraryRootFor(const CliOptions& options, const std::string& programFolder) {
-    if (options.library.empty()) return s(mw::libraryRoot(q(programFolder)));
-    std::string root = options.library;
-    if (root.back() != '/') root += '/';
-    return root;
+mw::FrameLibrary libraryFor(const CliOptions& options, const std::string& programFolder) {
+    if (options.library.empty()) return mw::FrameLibrary::forProgram(q(programFolder));
+    return mw::FrameLibrary::single(q(options.library));
 }
 
-FrameLookup resolveFrame(const std::string& frameArg, const std::string& libraryRoot, int dpi) {
+FrameLookup resolveFrame(const std::string& frameArg, const mw::FrameLibrary& library, int dpi) {
     FrameLookup r;
     const std::string low = lower(frameArg);
     std::error_code ec;
@@ -235,13 +252,13 @@ FrameLookup resolveFrame(const std::string& frameArg, const std::string& library
         }
         const std::string group = frameArg.substr(0, slash), name = frameArg.substr(slash + 1);
         const QString dpiFolder = QString::number(dpi) + "dpi";
-        const QString groupFolder = mw::resolveCaseInsensitive(q(libraryRoot) + dpiFolder + "/" + q(group) + "/");
+        const QString groupFolder = library.groupFolder(dpiFolder, q(group));
         if (!QFileInfo(groupFolder).isDir()) {
-            r.error = "--frame " + frameArg + ": no frame group \"" + group + "\" in " + libraryRoot + s(dpiFolder) +
-                      "/ (see --list)";
+            r.error = "--frame " + frameArg + ": no frame group \"" + group + "\" in " + s(library.mainRoot()) +
+                      s(dpiFolder) + "/ (see --list)";
             return r;
         }
-        const QStringList thumbs = mw::listFrames(groupFolder);
+        const QStringList thumbs = library.frames(dpiFolder, q(group));
         QString found;
         for (const QString& t : thumbs) {
             if (mw::frameName(t).compare(q(name), Qt::CaseInsensitive) == 0) {
@@ -321,14 +338,16 @@ OutputPlan planOutputs(const std::vector<std::string>& photos, const std::string
 
 int run(const CliOptions& options, const Environment& env) {
     std::ostream& err = *env.err;
-    const std::string root = libraryRootFor(options, env.programFolder);
+    const mw::FrameLibrary library = libraryFor(options, env.programFolder);
+    // The frame builder reads a group's inset offsets through it.
+    mw::setActiveFrameLibrary(library);
     switch (options.action) {
     case Action::Help: *env.out << helpText(); return 0;
     case Action::Version: *env.out << versionText(); return 0;
     case Action::ContactSheet: return runContactSheet(options, env);
     case Action::List: {
         std::string error;
-        const std::string text = groupListing(root, options.dpi, error);
+        const std::string text = groupListing(library, options.dpi, error);
         if (!error.empty()) {
             err << "mountwell-frame: " << error << "\n";
             return 1;
@@ -336,6 +355,7 @@ int run(const CliOptions& options, const Environment& env) {
         *env.out << text;
         return 0;
     }
+    case Action::CheckLibrary: return runLibraryCheck(library, env);
     case Action::Frame: break;
     }
 
@@ -362,7 +382,7 @@ int run(const CliOptions& options, const Environment& env) {
         }
     }
 
-    const FrameLookup frame = resolveFrame(options.frame, root, options.dpi);
+    const FrameLookup frame = resolveFrame(options.frame, library, options.dpi);
     if (frame.framePath.empty()) {
         err << "mountwell-frame: " << frame.error << "\n";
         return 1;

@@ -2,6 +2,7 @@
 // The work of mountwell-frame after parsing: find the frame, decide where every result goes,
 // frame the photos (several at a time) and report.
 #include "cli/cli_options.h"
+#include "framelib/layered_library.h"
 #include "imaging/image.h"
 
 #include <iosfwd>
@@ -22,16 +23,17 @@ struct Environment {
 // Exit status: 0 all written, 1 some photo or the frame failed, 2 usage error.
 int run(const CliOptions& options, const Environment& env);
 
-// Library root for the options: --library (with a trailing "/") or programFolder + "frames/".
-std::string libraryRootFor(const CliOptions& options, const std::string& programFolder);
+// The library for the options: --library alone, else the program's (a portable copy's own
+// library, or the user's over the installed one).
+FrameLibrary libraryFor(const CliOptions& options, const std::string& programFolder);
 
 struct FrameLookup {
     std::string framePath;  // thumbnail path with ".png"; empty on error
     std::string error;
 };
 // --frame as a thumbnail, a frame file or GROUP/NAME (frame name or thumbnail stem, any case)
-// in root + "<dpi>dpi/". Also checks that all eight pieces exist.
-FrameLookup resolveFrame(const std::string& frameArg, const std::string& libraryRoot, int dpi);
+// in the library's "<dpi>dpi/" set. Also checks that all eight pieces exist.
+FrameLookup resolveFrame(const std::string& frameArg, const FrameLibrary& library, int dpi);
 
 struct OutputPlan {
     std::string fatal;                 // the whole run is refused (bad -o)

@@ -77,6 +77,9 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
         } else if (name == "--list") {
             if (!flag()) return fail("option " + name + " takes no value");
             if (o.action == Action::Frame) o.action = Action::List;
+        } else if (name == "--check-library") {
+            if (!flag()) return fail("option " + name + " takes no value");
+            if (o.action == Action::Frame || o.action == Action::List) o.action = Action::CheckLibrary;
         } else if (name == "--strip") {
             if (!flag()) return fail("option " + name + " takes no value");
             o.strip = true;
@@ -172,12 +175,16 @@ the background colour, as the desktop program's Save As does.
 Frame:
   --frame FRAME       a thumbnail (.../Wood/Oak_thumb.jpg), a frame file (.../Wood/Oak_thumb.png)
                       or GROUP/NAME looked up in the library (Wood/Oak)
-  --library DIR       frame library folder (default: "frames/" beside the program, else
-                      the installed library in <prefix>/share/mountwell/frames/)
+  --library DIR       use this frame library folder alone (default: "frames/" beside the
+                      program; else your own frames in $XDG_DATA_HOME/mountwell/frames/
+                      (~/.local/share/mountwell/frames/) over the installed library in
+                      <prefix>/share/mountwell/frames/, yours winning where names collide)
   --dpi 150|300       DPI set of the library used for GROUP/NAME and --list (default 150)
   --scale 100|75|50|25
                       size of the frame pieces in percent (default 100)
   --list              print the frames of the library for the DPI set as GROUP/NAME lines
+  --check-library     check every frame of both DPI sets and print one line per fault
+                      (GROUP/NAME: what is wrong); exit status 1 when any is found
   --contact-sheet OUT PHOTO
                       write one picture with PHOTO tried on in every frame of the DPI set,
                       captioned GROUP/NAME (uses --library, --dpi and --scale)

@@ -9,13 +9,13 @@
 
 namespace mw::cli {
 
-enum class Action { Frame, List, Help, Version, ContactSheet };
+enum class Action { Frame, List, Help, Version, ContactSheet, CheckLibrary };
 
 struct CliOptions {
     Action action = Action::Frame;
     std::vector<std::string> photos;
     std::string frame;           // as given: thumbnail path, frame file path or GROUP/NAME
-    std::string library;         // empty: program folder + "frames/"
+    std::string library;         // empty: the program's library (the user's over the installed one)
     int dpi = 150;
     double scale = 1.0;
     int shadowPosition = 0;      // 0 none, 1 upper left, 2 upper right, 3 lower left, 4 lower right

@@ -28,12 +28,12 @@ struct Tile {
     QString framePath;
 };
 
-std::vector<Tile> libraryTiles(const QString& root, int dpi)
+std::vector<Tile> libraryTiles(const FrameLibrary& library, int dpi)
 {
     std::vector<Tile> tiles;
     const QString dpiFolder = QString::number(dpi) + "dpi";
-    for (const QString& group : listGroups(root, dpiFolder))
-        for (const QString& thumb : listFrames(root + dpiFolder + "/" + group + "/"))
+    for (const QString& group : library.groups(dpiFolder))
+        for (const QString& thumb : library.frames(dpiFolder, group))
             tiles.push_back({group + "/" + frameName(thumb), frameFilePath(thumb)});
     return tiles;
 }
@@ -104,10 +104,11 @@ int runContactSheet(const CliOptions& options, const Environment& env)
         err << "mountwell-frame: " << out << ": cannot write this file type\n";
         return 2;
     }
-    const QString root = QString::fromStdString(libraryRootFor(options, env.programFolder));
-    const std::vector<Tile> tiles = libraryTiles(root, options.dpi);
+    const FrameLibrary library = libraryFor(options, env.programFolder);
+    setActiveFrameLibrary(library);
+    const std::vector<Tile> tiles = libraryTiles(library, options.dpi);
     if (tiles.empty()) {
-        err << "mountwell-frame: no frames in " << root.toStdString() << options.dpi << "dpi/\n";
+        err << "mountwell-frame: no frames in " << library.mainRoot().toStdString() << options.dpi << "dpi/\n";
         return 1;
     }
 

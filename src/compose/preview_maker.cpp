@@ -265,16 +265,13 @@ void PreviewMaker::restart(bool newListing)
 
     // The offsets are read anew each time (the inset dialog may have changed them), each
     // group's file once.
-    std::map<QString, std::optional<IniFile>> groupFiles;
-    auto insetsOf = [&groupFiles](const QString& framePath) {
+    std::map<QString, GroupInsetSettings> groupSettings;
+    auto insetsOf = [&groupSettings](const QString& framePath) {
         const QString folder = folderOf(framePath);
-        auto [it, added] = groupFiles.try_emplace(folder);
-        if (added) {
-            const QString path = insetSettingsPath(folder);
-            if (QFileInfo(path).isFile())
-                it->second.emplace(path);
-        }
-        return it->second ? readInsetOffsets(*it->second, frameName(framePath)) : InsetOffsets{};
+        auto [it, added] = groupSettings.try_emplace(folder);
+        if (added)
+            it->second = GroupInsetSettings::load(folder);
+        return readInsetOffsets(it->second, frameName(framePath));
     };
 
     for (int row = 0; row < m_frames.size(); ++row) {

@@ -1,8 +1,11 @@
 #include "framelib/inset_offsets.h"
 
 #include "framelib/frame_library.h"
+#include "framelib/layered_library.h"
+#include "imaging/status.h"
 #include "settings/ini_file.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace mw {
@@ -10,7 +13,51 @@ namespace mw {
 namespace {
 const QString kOffsetLeft = QStringLiteral("offsetLeft");
 const QString kOffsetTop = QStringLiteral("offsetTop");
+
+// The section rule over anything that reads integers by section and key.
+template <class Settings>
+QString sectionFor(const Settings& settings, const QString& frameName)
+{
+    // -1 (also what a missing section, key or unreadable value gives) hands the frame to the
+    // group default.
+    if (settings.readInteger(frameName, kOffsetLeft, -1) == -1)
+        return QString::fromLatin1(kGroupOffsetsSection);
+    return frameName;
+}
+
+template <class Settings>
+InsetOffsets offsetsFrom(const Settings& settings, const QString& frameName)
+{
+    const QString section = sectionFor(settings, frameName);
+    return InsetOffsets{settings.readInteger(section, kOffsetLeft, 0), settings.readInteger(section, kOffsetTop, 0)};
+}
+
 } // namespace
+
+GroupInsetSettings GroupInsetSettings::load(const QString& groupFolder)
+{
+    GroupInsetSettings settings;
+    for (const QString& path : activeFrameLibrary().insetSettingsFiles(groupFolder))
+        if (QFileInfo(path).isFile())
+            settings.m_files.emplace_back(path);
+    return settings;
+}
+
+bool GroupInsetSettings::hasSection(const QString& section) const
+{
+    for (const IniFile& file : m_files)
+        if (file.hasSection(section))
+            return true;
+    return false;
+}
+
+int GroupInsetSettings::readInteger(const QString& section, const QString& key, int def) const
+{
+    for (const IniFile& file : m_files)
+        if (file.hasSection(section))
+            return file.readInteger(section, key, def);
+    return def;
+}
 
 QString insetSettingsPath(const QString& groupFolder)
 {
@@ -22,37 +69,39 @@ QString insetSettingsPath(const QString& groupFolder)
 
 QString insetSectionFor(const IniFile& ini, const QString& frameName)
 {
-    // -1 (also what a missing section, key or unreadable value gives) hands the frame to the
-    // group default.
-    if (ini.readInteger(frameName, kOffsetLeft, -1) == -1)
-        return QString::fromLatin1(kGroupOffsetsSection);
-    return frameName;
+    return sectionFor(ini, frameName);
 }
 
 InsetOffsets readInsetOffsets(const IniFile& ini, const QString& frameName)
 {
-    const QString section = insetSectionFor(ini, frameName);
-    return InsetOffsets{ini.readInteger(section, kOffsetLeft, 0), ini.readInteger(section, kOffsetTop, 0)};
+    return offsetsFrom(ini, frameName);
+}
+
+InsetOffsets readInsetOffsets(const GroupInsetSettings& settings, const QString& frameName)
+{
+    return offsetsFrom(settings, frameName);
 }
 
 InsetOffsets readInsetOffsets(const QString& groupFolder, const QString& frameName)
 {
-    const QString path = insetSettingsPath(groupFolder);
-    if (!QFileInfo(path).isFile())
-        return {};
-    IniFile ini;
-    ini.load(path);
-    return readInsetOffsets(ini, frameName);
+    return readInsetOffsets(GroupInsetSettings::load(groupFolder), frameName);
 }
 
 void writeInsetOffsets(const QString& groupFolder, const QString& frameName, InsetOffsets offsets)
 {
-    const QString path = insetSettingsPath(groupFolder);
+    const QStringList files = activeFrameLibrary().insetSettingsFiles(groupFolder);
+    const QString path = files.first();
+    // The rule decides on everything the frame sees, the user's file and the shared one.
+    const QString section = sectionFor(GroupInsetSettings::load(groupFolder), frameName);
     IniFile ini;
     ini.load(path);  // a missing file reads as having no sections
-    const QString section = insetSectionFor(ini, frameName);
     ini.writeInteger(section, kOffsetLeft, offsets.left);
     ini.writeInteger(section, kOffsetTop, offsets.top);
+    // The user's copy of a group gets its folders on first use; a folder of a group that is
+    // nowhere in the library (or a one-library copy's missing folder) is not made.
+    const QString folder = folderOf(path);
+    if (files.size() > 1 && !QFileInfo(folder).isDir() && QFileInfo(groupFolder).isDir())
+        QDir().mkpath(folder);
     ini.save(path);
 }
 

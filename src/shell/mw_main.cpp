@@ -2,6 +2,7 @@
 
 #include "compose/framing.h"
 #include "framelib/frame_library.h"
+#include "framelib/layered_library.h"
 #include "framelib/ui/frame_browser.h"
 #include "framelib/ui/inset_form.h"
 #include "shell/about.h"
@@ -410,7 +411,10 @@ void TMWMainForm::buildClientArea()
     m_browser = new FrameBrowser(m_splitter);
     m_browser->setObjectName(QStringLiteral("PTSplitter1_pane2"));
     m_browser->setMinimumWidth(160);
-    m_browser->setLibraryRoot(libraryRoot(programFolder()));
+    // The builder, the previews and the inset dialog find a group's settings through it too.
+    const FrameLibrary library = FrameLibrary::forProgram(programFolder());
+    setActiveFrameLibrary(library);
+    m_browser->setLibrary(library);
     connect(m_browser, &FrameBrowser::handlerStarted, this, &TMWMainForm::commandStarted);
     connect(m_browser, &FrameBrowser::frameActivated, this, [this] { run(&TMWMainForm::FrameThumbsDblClick); });
     m_tryOn = new TryOnPreviews(m_browser, this);

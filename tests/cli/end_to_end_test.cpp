@@ -15,38 +15,17 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <sys/wait.h>
 
 namespace {
 
 using mwtest::fs::path;
 
-struct ToolRun {
-    int status = -1;
-    std::string output;  // stdout and stderr together
-};
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using mwtest::ToolRun;
 
 // `prefix` runs in the shell first (limits for the tool's process); `input` is its stdin.
 ToolRun runTool(const std::vector<std::string>& args, const std::string& prefix = "",
                 const std::string& input = "/dev/null") {
-    std::string cmd = prefix + "exec " + quote(MW_CLI_EXE);
-    for (const auto& a : args) cmd += " " + quote(a);
-    cmd += " 2>&1 <" + quote(input);
-    ToolRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return mwtest::runProgram(MW_CLI_EXE, args, prefix, input);
 }
 
 mw::Image load(const path& p) {

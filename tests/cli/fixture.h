@@ -9,6 +9,10 @@
 #include <fstream>
 #include <string>
 
+#include <cstdio>
+#include <vector>
+
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace mwtest {
@@ -17,6 +21,34 @@ namespace fs = std::filesystem;
 
 inline const mw::Rgba kFrameBlue{20, 40, 200, 255};
 inline const mw::Rgba kPhotoRed{200, 60, 60, 255};
+
+struct ToolRun {
+    int status = -1;
+    std::string output;  // stdout and stderr together
+};
+
+inline std::string shellQuote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs a program through the shell; `prefix` runs first (limits, environment), `input` is stdin.
+inline ToolRun runProgram(const std::string& exe, const std::vector<std::string>& args,
+                          const std::string& prefix = "", const std::string& input = "/dev/null") {
+    std::string cmd = prefix + "exec " + shellQuote(exe);
+    for (const auto& a : args) cmd += " " + shellQuote(a);
+    cmd += " 2>&1 <" + shellQuote(input);
+    ToolRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
 
 inline void writeOrFail(const fs::path& p, const mw::Image& img) {
     const mw::Status st = mw::writeImage(p.string(), img);

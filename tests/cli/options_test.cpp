@@ -95,7 +95,7 @@ using CliLookup = mwtest::CliFixture;
 
 TEST_F(CliLookup, EveryFrameFormGivesTheSameFrameFile) {
     const std::string expected = (group / "box_thumb.png").string();
-    const std::string root = library() + "/";
+    const mw::FrameLibrary root = mw::FrameLibrary::single(QString::fromStdString(library()));
     for (const std::string& form : {std::string("Tiny/box"), std::string("tiny/BOX"), (group / "box_thumb.jpg").string(),
                                     expected}) {
         const auto r = mw::cli::resolveFrame(form, root, 150);
@@ -111,7 +111,7 @@ TEST_F(CliLookup, EveryFrameFormGivesTheSameFrameFile) {
 }
 
 TEST_F(CliLookup, MissingFramesAndPiecesAreNamed) {
-    const std::string root = library() + "/";
+    const mw::FrameLibrary root = mw::FrameLibrary::single(QString::fromStdString(library()));
     EXPECT_NE(mw::cli::resolveFrame("Tiny/oak", root, 150).error.find("no frame \"oak\""), std::string::npos);
     EXPECT_NE(mw::cli::resolveFrame("Gone/box", root, 150).error.find("no frame group \"Gone\""), std::string::npos);
     EXPECT_NE(mw::cli::resolveFrame("Tiny/box", root, 300).error.find("no frame group"), std::string::npos);

@@ -60,6 +60,8 @@ void useFreshHome(const QString& home)
     QDir().mkpath(home);
     qputenv("HOME", QFile::encodeName(home));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config"));
+    // The user's own frames of an installed copy go here too.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home + "/.local/share"));
 }
 
 mw::Image positionPhoto(int w, int h, uint8_t seed)

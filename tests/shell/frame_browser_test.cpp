@@ -446,16 +446,19 @@ void FrameBrowserTest::insetDialogCancelCreatesNothing()
 
 void FrameBrowserTest::insetDialogUnwritableFolderReportsAndWritesNothing()
 {
-    // No library: nothing selected, the folder is named after "Frame group not found.".
+    // No library: nothing selected, the folder is named after "Frame group not found.". With
+    // no frames/ beside it the program is an installed one, so the user's file is the one named.
     TMWMainForm window;
     window.frameBrowser()->ListFrameGroups("150dpi");
     answerInsetDialog([](TInsetForm& form) { form.okButton()->click(); });
     window.findChild<QAction*>("InsetSettings1")->trigger();
     QCOMPARE(m_messages.size(), 1);
-    const QString expected = "Unable to write to " + m_program->path() + "/frames/150dpi/Frame group not found./settings.ini";
+    const QString userFrames = m_program->path() + "/home/.local/share/mountwell/frames";
+    const QString expected = "Unable to write to " + userFrames + "/150dpi/Frame group not found./settings.ini";
     QCOMPARE(m_messages[0].text, expected);
     QCOMPARE(m_messages[0].title, applicationTitle());
     QVERIFY(!QDir(m_program->path() + "/frames").exists());
+    QVERIFY(!QDir(userFrames).exists());
 }
 
 } // namespace mw

@@ -14,15 +14,6 @@
 
 namespace mw {
 
-QString thumbnailTopCaption(const QString& thumbnailPath, const QString& libraryRoot)
-{
-    QString folder = folderOf(thumbnailPath);
-    const qsizetype at = folder.indexOf(libraryRoot, 0, Qt::CaseInsensitive);
-    if (at >= 0 && !libraryRoot.isEmpty())
-        folder.remove(at, libraryRoot.size());
-    return folder;
-}
-
 FrameBrowser::FrameBrowser(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
@@ -111,6 +102,8 @@ void FrameBrowser::buildGrid()
     m_frameThumbs->viewport()->setAcceptDrops(false);
     m_frameThumbs->setCursor(Qt::ArrowCursor);
     m_frameThumbs->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // A cell's hint (what is wrong with its frame) follows the pointer in the status bar.
+    m_frameThumbs->setMouseTracking(true);
     m_frameThumbs->setStyleSheet(QStringLiteral("QListView#FrameThumbs { background: white; }"));
     layout->addWidget(m_frameThumbs);
     connect(m_frameThumbs, &QListView::doubleClicked, this, [this] { emit frameActivated(); });
@@ -118,9 +111,12 @@ void FrameBrowser::buildGrid()
 
 void FrameBrowser::setLibraryRoot(const QString& root)
 {
-    m_root = root;
-    if (!m_root.isEmpty() && !m_root.endsWith(u'/'))
-        m_root += u'/';
+    setLibrary(FrameLibrary::single(root));
+}
+
+void FrameBrowser::setLibrary(const FrameLibrary& library)
+{
+    m_library = library;
 }
 
 int FrameBrowser::selectedIndex() const
@@ -158,7 +154,7 @@ int FrameBrowser::scaleIndex() const
 
 QString FrameBrowser::shownGroupFolder() const
 {
-    return m_root + m_dpiFolder + u'/' + m_foldersCbx->currentText();
+    return m_library.groupFolder(m_dpiFolder, m_foldersCbx->currentText()).chopped(1);
 }
 
 bool FrameBrowser::isFilling() const
@@ -178,8 +174,8 @@ void FrameBrowser::ListFrameGroups(const QString& dpiFolder)
     if (listing != m_groupListing)
         return;  // a newer listing of the groups has taken over
 
-    if (dpiFolderExists(m_root, m_dpiFolder)) {
-        const QStringList groups = listGroups(m_root, m_dpiFolder);
+    if (m_library.hasDpiSet(m_dpiFolder)) {
+        const QStringList groups = m_library.groups(m_dpiFolder);
         m_foldersCbx->addItems(groups);
         if (!groups.isEmpty()) {
             m_foldersCbx->setCurrentIndex(0);
@@ -216,7 +212,7 @@ void FrameBrowser::ListFrames(const QString& groupFolder)
     QCoreApplication::processEvents();
     if (listing != m_frameListing)
         return;
-    FillFrameThumbnails(listing, listFrames(groupFolder));
+    FillFrameThumbnails(listing, m_library.framesOfFolder(groupFolder));
 }
 
 void FrameBrowser::FillFrameThumbnails(int listing, const QStringList& thumbnails)
@@ -227,7 +223,7 @@ void FrameBrowser::FillFrameThumbnails(int listing, const QStringList& thumbnail
     for (const QString& path : thumbnails) {
         FrameEntry entry;
         entry.fileName = path;
-        entry.topCaption = thumbnailTopCaption(path, m_root);
+        entry.topCaption = m_library.relativeFolder(path);
         entry.nameCaption = frameName(path);
         entries.push_back(std::move(entry));
     }
@@ -242,11 +238,11 @@ void FrameBrowser::FillFrameThumbnails(int listing, const QStringList& thumbnail
         emit picturesFilled();
 }
 
-void FrameBrowser::pictureArrived(int listing, int row, const QImage& picture)
+void FrameBrowser::pictureArrived(int listing, int row, const QImage& picture, const QString& problem)
 {
     if (listing != m_frameListing)
         return;  // from a listing that has been replaced
-    m_model->setPicture(row, picture);
+    m_model->setPicture(row, picture, problem);
     if (m_model->pendingCount() == 0)
         emit picturesFilled();
 }

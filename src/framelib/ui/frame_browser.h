@@ -8,6 +8,7 @@
 // taking input. Every listing has a number: a listing started while an older one is still
 // under way (another group, another DPI set) makes the older one stop where it is, and
 // pictures that the older one still delivers are dropped.
+#include "framelib/layered_library.h"
 #include "framelib/ui/up_down.h"
 
 #include <QString>
@@ -30,9 +31,13 @@ public:
     explicit FrameBrowser(QWidget* parent = nullptr);
     ~FrameBrowser() override;
 
-    // The library root (ending in "/"), under which the DPI set folders lie.
+    // The library to browse: one root (ending in "/") under which the DPI set folders lie, or
+    // the user's library over the shared one.
     void setLibraryRoot(const QString& root);
-    QString libraryRoot() const { return m_root; }
+    void setLibrary(const FrameLibrary& library);
+    const FrameLibrary& library() const { return m_library; }
+    // The root that holds the shared frames (the one library when there is one).
+    QString libraryRoot() const { return m_library.mainRoot(); }
     // The DPI set of the latest group listing: "150dpi" or "300dpi".
     QString dpiFolder() const { return m_dpiFolder; }
 
@@ -43,7 +48,8 @@ public:
     QString selectedNameCaption() const;
     // Index of the "Scale By:" choice (0 = 100 % ... 3 = 25 %).
     int scaleIndex() const;
-    // Root + DPI set + "/" + the text the group list shows (no trailing "/").
+    // The folder of the group the list shows (no trailing "/"): where it lies in the library,
+    // else where the user's copy of it would go.
     QString shownGroupFolder() const;
 
     // True until every picture of the current listing has arrived.
@@ -64,7 +70,7 @@ public slots:
     void FoldersCBxChange();
     // Shows the group at the arrows' position (the arrows keep a position of their own).
     void UpDown1Click(mw::UpDownArrows::Button button);
-    // Lists the thumbnails of a group folder.
+    // Lists the thumbnails of a group folder (with the frames of its other layers).
     void ListFrames(const QString& groupFolder);
 
 signals:
@@ -77,11 +83,11 @@ signals:
 
 private:
     void FillFrameThumbnails(int listing, const QStringList& thumbnails);
-    void pictureArrived(int listing, int row, const QImage& picture);
+    void pictureArrived(int listing, int row, const QImage& picture, const QString& problem);
     void buildStrip();
     void buildGrid();
 
-    QString m_root;
+    FrameLibrary m_library;
     QString m_dpiFolder = QStringLiteral("150dpi");
     int m_groupListing = 0;
     int m_frameListing = 0;
@@ -96,9 +102,5 @@ private:
     FrameThumbnailModel* m_model = nullptr;
     ThumbnailLoader* m_loader = nullptr;
 };
-
-// The top caption of a thumbnail: its folder relative to the library root, ending in "/"
-// (the root's first occurrence removed without regard to case).
-QString thumbnailTopCaption(const QString& thumbnailPath, const QString& libraryRoot);
 
 } // namespace mw

@@ -29,6 +29,25 @@ void drawPlaceholder(QPainter* p, const QRect& box)
     p->drawLine(cross.topRight(), cross.bottomLeft());
 }
 
+// A small warning sign in the picture's top-right corner: the frame has a problem, told by the
+// cell's hint.
+void drawWarningSign(QPainter* p, const QRect& room)
+{
+    const int side = 14;
+    const QRect box(room.right() - side + 1, room.top(), side, side);
+    const QPolygonF triangle({QPointF(box.left() + side / 2.0, box.top()), QPointF(box.right() + 1, box.bottom() + 1),
+                              QPointF(box.left(), box.bottom() + 1)});
+    p->setRenderHint(QPainter::Antialiasing, true);
+    p->setPen(QPen(QColor(120, 80, 0), 1));
+    p->setBrush(QColor(255, 200, 0));
+    p->drawPolygon(triangle);
+    p->setPen(QPen(Qt::black, 2));
+    p->drawLine(QPointF(box.left() + side / 2.0, box.top() + 4.5), QPointF(box.left() + side / 2.0, box.bottom() - 3.5));
+    p->drawPoint(QPointF(box.left() + side / 2.0, box.bottom() - 1));
+    p->setRenderHint(QPainter::Antialiasing, false);
+    p->setBrush(Qt::NoBrush);
+}
+
 } // namespace
 
 FrameThumbnailDelegate::FrameThumbnailDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
@@ -88,6 +107,9 @@ void FrameThumbnailDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
     } else if (state == FrameEntry::Picture::Unreadable) {
         drawPlaceholder(p, pictureRoom);
     }
+
+    if (!index.data(FrameThumbnailModel::ProblemRole).toString().isEmpty())
+        drawWarningSign(p, pictureRoom);
 
     if (option.state & QStyle::State_Selected) {
         p->setPen(QPen(Qt::red, kSelectionWidth));

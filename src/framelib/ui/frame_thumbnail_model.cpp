@@ -18,7 +18,10 @@ QVariant FrameThumbnailModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return e.nameCaption;
     case Qt::ToolTipRole:
-        return e.nameCaption;
+    case Qt::StatusTipRole:
+        return e.problem.isEmpty() ? e.nameCaption : e.nameCaption + QStringLiteral(": ") + e.problem;
+    case ProblemRole:
+        return e.problem;
     case TopCaptionRole:
         return e.topCaption;
     case FileNameRole:
@@ -51,7 +54,7 @@ void FrameThumbnailModel::clear()
     setEntries({});
 }
 
-void FrameThumbnailModel::setPicture(int row, const QImage& picture)
+void FrameThumbnailModel::setPicture(int row, const QImage& picture, const QString& problem)
 {
     if (row < 0 || row >= rowCount())
         return;
@@ -60,8 +63,9 @@ void FrameThumbnailModel::setPicture(int row, const QImage& picture)
         --m_pending;
     e.picture = picture;
     e.state = picture.isNull() ? FrameEntry::Picture::Unreadable : FrameEntry::Picture::Ready;
+    e.problem = problem;
     const QModelIndex at = index(row);
-    emit dataChanged(at, at, {PictureRole, PictureStateRole});
+    emit dataChanged(at, at, {PictureRole, PictureStateRole, ProblemRole});
 }
 
 void FrameThumbnailModel::setPreview(int row, const QImage& preview)

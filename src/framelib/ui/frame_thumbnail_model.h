@@ -21,6 +21,7 @@ struct FrameEntry {
     QImage picture;       // shrunk to the cell's picture box
     QImage preview;       // the photo tried on in this frame, shown instead of the picture when set
     Picture state = Picture::Pending;
+    QString problem;      // what keeps the frame from being built right; empty when sound
 };
 
 class FrameThumbnailModel : public QAbstractListModel {
@@ -33,6 +34,7 @@ public:
         PictureStateRole,  // int(FrameEntry::Picture)
         BackgroundRole,
         PreviewRole,       // QImage, null when the cell shows its plain picture
+        ProblemRole,       // QString, empty when the frame is sound
     };
 
     explicit FrameThumbnailModel(QObject* parent = nullptr);
@@ -44,8 +46,9 @@ public:
     void setEntries(std::vector<FrameEntry> entries);
     void clear();
 
-    // A decoded picture, or a null image for a thumbnail that could not be read.
-    void setPicture(int row, const QImage& picture);
+    // A decoded picture, or a null image for a thumbnail that could not be read, with what the
+    // library check found wrong with the frame.
+    void setPicture(int row, const QImage& picture, const QString& problem = {});
 
     // The photo framed in the row's frame; a null image brings the plain picture back.
     void setPreview(int row, const QImage& preview);

@@ -1,5 +1,6 @@
 #include "framelib/ui/thumbnail_loader.h"
 
+#include "framelib/library_check.h"
 #include "imaging/thumbnail.h"
 
 #include <QFile>
@@ -87,8 +88,14 @@ void ThumbnailLoader::start(int listing, const QStringList& paths, QSize box, qr
                     picture.setDevicePixelRatio(batch->devicePixelRatio);
                 if (batch->cancelled)
                     return;
+                // The cell warns of a frame that would not build, before the user picks it.
+                QStringList problems = checkFramePieceFiles(batch->paths[row]);
+                if (picture.isNull())
+                    problems.prepend(QStringLiteral("the thumbnail does not decode"));
+                if (batch->cancelled)
+                    return;
                 // Queued to the loader's thread; the destructor waits for this worker first.
-                emit pictureReady(batch->listing, row, picture);
+                emit pictureReady(batch->listing, row, picture, problems.join(QStringLiteral("; ")));
             }
         });
     }

@@ -30,8 +30,9 @@ public:
     static QImage fitToBox(const QImage& picture, QSize pixelBox);
 
 signals:
-    // `picture` is null when the file could not be read as a picture.
-    void pictureReady(int listing, int row, const QImage& picture);
+    // `picture` is null when the file could not be read as a picture; `problem` says what is
+    // wrong with the frame's files (empty when nothing is).
+    void pictureReady(int listing, int row, const QImage& picture, const QString& problem);
 
 private:
     struct Batch;
