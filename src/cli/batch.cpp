@@ -3,6 +3,7 @@
 #include "cli/contact_sheet.h"
 #include "cli/file_keys.h"
 #include "cli/json_report.h"
+#include "cli/make_frame.h"
 
 #include "compose/framing.h"
 #include "compose/streamed_framing.h"
@@ -345,6 +346,7 @@ int run(const CliOptions& options, const Environment& env) {
     case Action::Help: *env.out << helpText(); return 0;
     case Action::Version: *env.out << versionText(); return 0;
     case Action::ContactSheet: return runContactSheet(options, env);
+    case Action::MakeFrame: return runMakeFrame(options, env);
     case Action::List: {
         std::string error;
         const std::string text = groupListing(library, options.dpi, error);

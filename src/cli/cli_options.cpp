@@ -39,6 +39,7 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
     CliOptions o;
     auto fail = [](std::string msg) { return ParseResult{std::nullopt, std::move(msg)}; };
     bool optionsEnded = false;
+    bool newFrameOption = false;  // an option that only --make-frame takes
     for (size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
@@ -86,6 +87,32 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
         } else if (name == "--no-flatten") {
             if (!flag()) return fail("option " + name + " takes no value");
             o.flatten = false;
+        } else if (name == "--force") {
+            if (!flag()) return fail("option " + name + " takes no value");
+            o.force = true;
+            newFrameOption = true;
+        } else if (name == "--make-frame" || name == "--name" || name == "--border" || name == "--inset" ||
+                   name == "--picture-dpi") {
+            if (!takeValue() || value.empty()) return fail("option " + name + " needs a value");
+            newFrameOption = newFrameOption || name != "--make-frame";
+            if (name == "--make-frame") {
+                o.makeFramePicture = value;
+                if (o.action == Action::Frame) o.action = Action::MakeFrame;
+            } else if (name == "--name") {
+                const size_t slash = value.find('/');
+                if (slash == std::string::npos || slash == 0 || slash + 1 == value.size())
+                    return fail("--name must be GROUP/NAME, not \"" + value + "\"");
+                o.newFrameGroup = value.substr(0, slash);
+                o.newFrameName = value.substr(slash + 1);
+            } else {
+                const auto v = parseInt(value);
+                const int lowest = name == "--inset" ? 0 : name == "--border" ? 1 : 10;
+                const int highest = name == "--inset" ? 500 : name == "--border" ? 65535 : 4800;
+                if (!v || *v < lowest || *v > highest)
+                    return fail(name + " must be a whole number from " + std::to_string(lowest) + " to " +
+                                std::to_string(highest) + ", not \"" + value + "\"");
+                (name == "--inset" ? o.inset : name == "--border" ? o.border : o.pictureDpi) = *v;
+            }
         } else if (name == "--contact-sheet") {
             if (!takeValue() || value.empty()) return fail("--contact-sheet needs an output file");
             o.contactSheet = value;
@@ -149,6 +176,12 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
             return fail("unknown option " + name + " (see --help)");
         }
     }
+    if (o.action == Action::MakeFrame) {
+        if (o.newFrameName.empty()) return fail("--make-frame needs --name GROUP/NAME");
+        if (!o.photos.empty()) return fail("--make-frame takes no photos");
+    } else if (newFrameOption) {
+        return fail("--name, --border, --inset, --picture-dpi and --force go with --make-frame");
+    }
     if (o.action == Action::ContactSheet && o.photos.size() != 1)
         return fail("--contact-sheet takes exactly one photo");
     if (o.action == Action::Frame) {
@@ -168,6 +201,7 @@ std::string versionText() { return std::string("mountwell-frame ") + MW_VERSION 
 
 std::string helpText() {
     return R"(Usage: mountwell-frame [options] PHOTO...
+       mountwell-frame --make-frame PICTURE --name GROUP/NAME [options]
 
 Puts a frame from the frame library around each photo and saves the result flattened onto
 the background colour, as the desktop program's Save As does.
@@ -188,6 +222,18 @@ Frame:
   --contact-sheet OUT PHOTO
                       write one picture with PHOTO tried on in every frame of the DPI set,
                       captioned GROUP/NAME (uses --library, --dpi and --scale)
+
+New frame:
+  --make-frame PICTURE --name GROUP/NAME
+                      make a library frame from a picture of a whole frame whose opening is
+                      transparent or one plain colour, and add it to both DPI sets of the
+                      library (the group is made when missing)
+  --border PX         width of the frame's ring in the picture (default: found in the picture)
+  --inset PX          the photo's inset from the frame's outer edge, in pixels of the picture
+                      (default: none)
+  --picture-dpi N     the resolution the picture was made for, 10 to 4800 (default 300); the
+                      other DPI set gets the pieces resampled
+  --force             replace a frame of that name in the group
 
 Shadow and background:
   --shadow POS        none, upper-left, upper-right, lower-left or lower-right (default none);

@@ -9,7 +9,7 @@
 
 namespace mw::cli {
 
-enum class Action { Frame, List, Help, Version, ContactSheet, CheckLibrary };
+enum class Action { Frame, List, Help, Version, ContactSheet, CheckLibrary, MakeFrame };
 
 struct CliOptions {
     Action action = Action::Frame;
@@ -29,6 +29,13 @@ struct CliOptions {
     std::string contactSheet;    // --contact-sheet OUT
     std::string filesFrom;       // --files-from FILE: more photos, one per line ("-": stdin)
     bool reportJson = false;     // --report json: one JSON line per photo on stdout
+    // --make-frame PICTURE --name GROUP/NAME: a new library frame from a picture of a whole frame.
+    std::string makeFramePicture;
+    std::string newFrameGroup, newFrameName;
+    int border = -1;             // --border PX; -1: found in the picture
+    int inset = -1;              // --inset PX; -1: none
+    int pictureDpi = 300;        // --picture-dpi N
+    bool force = false;          // --force: replace a frame of that name
 };
 
 struct ParseResult {
