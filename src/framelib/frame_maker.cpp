@@ -2,15 +2,19 @@
 #include "framelib/frame_maker.h"
 
 #include "framelib/frame_library.h"
+#include "framelib/frame_opening.h"
 #include "framelib/inset_offsets.h"
 #include "framelib/new_frame_files.h"
 #include "imaging/image_io.h"
+#include "imaging/parallel.h"
 #include "settings/ini_file.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace mw {
@@ -137,42 +141,65 @@ Status writeNewFrame(const QString& libraryRoot, const Image& picture, const New
         return Status::fail("A frame named " + quoted(request.name) + " is already in the group " +
                             quoted(request.group));
 
+    if (picture.isEmpty())
+        return Status::fail("The picture is empty");
+    if (const Status why = checkImageSize(picture.width(), picture.height()); !why)
+        return why;
+    const Result<FrameOpening> opening = findFrameOpening(picture);
+    if (!opening)
+        return opening.status();
     int border = request.border;
     if (border < 0) {
-        const Result<int> found = findFrameBorder(picture);
+        const Result<int> found = detail::findFrameBorder(picture, *opening);
         if (!found)
             return found.status();
         border = *found;
     }
-    const Result<FramePieceSet> pieces = sliceFramePicture(picture, border);
+    const Result<FramePieceSet> pieces = detail::sliceFramePicture(picture, border, *opening);
     if (!pieces)
         return pieces.status();
-    const Result<Image> thumbnail = makeFrameThumbnail(picture);
+    const Result<Image> thumbnail = detail::makeFrameThumbnail(picture, *opening);
     if (!thumbnail)
         return thumbnail.status();
     const Result<std::vector<uint8_t>> thumbBytes = encoded(*thumbnail, "jpg");
     if (!thumbBytes)
         return thumbBytes.status();
 
+    // Both sets' pieces, encoded on every core: the PNG compression is most of the work.
+    std::array<std::optional<FramePieceSet>, kDpiFolders.size()> scaled;
+    for (size_t s = 0; s < kDpiFolders.size(); ++s) {
+        Result<FramePieceSet> set = scaleFramePieces(*pieces, std::atof(kDpiFolders[s]) / request.pictureDpi);
+        if (!set)
+            return set.status();
+        scaled[s] = std::move(set).value();
+    }
+    const int perSet = int(kPieceNumbers.size());
+    std::vector<std::vector<uint8_t>> png(kDpiFolders.size() * kPieceNumbers.size());
+    std::vector<Status> pngStatus(png.size(), Status::ok());
+    // zlib's fast levels: a piece a few percent larger, made several times sooner.
+    WriteOptions fast;
+    fast.pngCompression = 3;
+    parallelFor(0, int(png.size()), [&](int b, int e) {
+        for (int i = b; i < e; ++i)
+            pngStatus[size_t(i)] =
+                encodeImage(scaled[size_t(i / perSet)]->pieces[size_t(i % perSet)], "png", png[size_t(i)], fast);
+    }, 1);
+    for (const Status& st : pngStatus)
+        if (!st)
+            return st;
+
     std::vector<NewFrameFiles> sets;
-    for (const char* dpi : kDpiFolders) {
+    for (size_t s = 0; s < kDpiFolders.size(); ++s) {
+        const char* dpi = kDpiFolders[s];
         NewFrameFiles set;
         set.dpiFolder = resolveCaseInsensitive(withSlash(libraryRoot) + dpi + u'/');
         set.groupFolder = groupFolderIn(libraryRoot, dpi, request.group);
         if (request.replace)
             set.setAside = existingFrameFiles(set.groupFolder, request.name);
-
         const double factor = std::atof(dpi) / request.pictureDpi;
-        const Result<FramePieceSet> scaled = scaleFramePieces(*pieces, factor);
-        if (!scaled)
-            return scaled.status();
-        for (size_t i = 0; i < kPieceNumbers.size(); ++i) {
-            Result<std::vector<uint8_t>> png = encoded(scaled->pieces[i], "png");
-            if (!png)
-                return png.status();
+        for (size_t i = 0; i < kPieceNumbers.size(); ++i)
             set.files.push_back({request.name + QString("_%1.png").arg(kPieceNumbers[i], 2, 10, QChar(u'0')),
-                                 std::move(png).value()});
-        }
+                                 std::move(png[s * kPieceNumbers.size() + i])});
         set.files.push_back({request.name + "_thumb.jpg", *thumbBytes});
 
         // The group's other settings stay; an old frame's own offsets go with it.

@@ -69,4 +69,12 @@ bool frameExists(const QString& libraryRoot, const QString& group, const QString
 // replaced, or a write the system refuses.
 Status writeNewFrame(const QString& libraryRoot, const Image& picture, const NewFrameRequest& request);
 
+struct FrameOpening;
+namespace detail {
+// The same with the picture's opening found already: writeNewFrame looks for it once.
+Result<int> findFrameBorder(const Image& picture, const FrameOpening& opening);
+Result<FramePieceSet> sliceFramePicture(const Image& picture, int border, const FrameOpening& opening);
+Result<Image> makeFrameThumbnail(const Image& picture, const FrameOpening& opening);
+} // namespace detail
+
 } // namespace mw

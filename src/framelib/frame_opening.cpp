@@ -2,45 +2,40 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace mw {
 
 namespace {
 
-struct PixelTest {
-    bool transparent;
+struct Transparent {
+    bool operator()(const uint8_t* p) const { return p[3] <= kTransparentAlpha; }
+};
+
+struct Plain {
+    uint32_t exact;  // the centre's four bytes: most of a plain opening matches them exactly
     Rgba centre;
     bool operator()(const uint8_t* p) const
     {
-        if (transparent)
-            return p[3] <= kTransparentAlpha;
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        if (v == exact)
+            return true;
         const int t = kPlainOpeningTolerance;
         return std::abs(p[0] - centre.r) <= t && std::abs(p[1] - centre.g) <= t && std::abs(p[2] - centre.b) <= t &&
                std::abs(p[3] - centre.a) <= t;
     }
 };
 
-} // namespace
-
-Result<FrameOpening> findFrameOpening(const Image& picture)
+// Scanline fill from (cx, cy): each popped seed grows into its whole run, whose neighbours above
+// and below give one seed per run of matching pixels. Returns the area; sets mask and box.
+template <class Inside>
+int64_t fill(const Image& picture, int cx, int cy, Inside inside, FrameOpening& o)
 {
     const int w = picture.width(), h = picture.height();
-    if (w < 3 || h < 3)
-        return Status::fail("The picture is too small to hold a frame around an opening");
-    const int cx = w / 2, cy = h / 2;
-    const Rgba centre = picture.pixel(cx, cy);
-    const PixelTest inside{picture.hasAlpha() && centre.a <= kTransparentAlpha, centre};
-
-    FrameOpening o;
-    o.transparent = inside.transparent;
-    o.stride = w;
-    o.mask.assign(size_t(w) * size_t(h), 0);
     int64_t area = 0;
     int x0 = cx, x1 = cx + 1, y0 = cy, y1 = cy + 1;
-
-    // Scanline fill: each popped seed grows into its whole run, whose neighbours above and below
-    // give one seed per run of matching pixels.
     std::vector<std::pair<int, int>> seeds{{cx, cy}};
     while (!seeds.empty()) {
         const auto [sx, y] = seeds.back();
@@ -75,6 +70,27 @@ Result<FrameOpening> findFrameOpening(const Image& picture)
         }
     }
     o.box = PixelRect{x0, y0, x1, y1};
+    return area;
+}
+
+} // namespace
+
+Result<FrameOpening> findFrameOpening(const Image& picture)
+{
+    const int w = picture.width(), h = picture.height();
+    if (w < 3 || h < 3)
+        return Status::fail("The picture is too small to hold a frame around an opening");
+    const int cx = w / 2, cy = h / 2;
+    const Rgba centre = picture.pixel(cx, cy);
+
+    FrameOpening o;
+    o.transparent = picture.hasAlpha() && centre.a <= kTransparentAlpha;
+    o.stride = w;
+    o.mask.assign(size_t(w) * size_t(h), 0);
+    uint32_t exact;
+    std::memcpy(&exact, picture.row(cy) + size_t(cx) * 4, 4);
+    const int64_t area = o.transparent ? fill(picture, cx, cy, Transparent{}, o) : fill(picture, cx, cy, Plain{exact, centre}, o);
+    const auto [x0, y0, x1, y1] = o.box;
 
     if (area * 100 < int64_t(w) * h)
         return Status::fail(std::string("No opening found: the middle of the picture is not ") +

@@ -110,7 +110,12 @@ Result<int> findFrameBorder(const Image& picture)
     const Result<FrameOpening> opening = findFrameOpening(picture);
     if (!opening)
         return opening.status();
-    const PixelRect& box = opening->box;
+    return detail::findFrameBorder(picture, *opening);
+}
+
+Result<int> detail::findFrameBorder(const Image& picture, const FrameOpening& opening)
+{
+    const PixelRect& box = opening.box;
     const int border = std::min({box.x0, box.y0, picture.width() - box.x1, picture.height() - box.y1});
     if (const Status why = checkBorder(picture, border); !why)
         return why;
@@ -126,7 +131,15 @@ Result<FramePieceSet> sliceFramePicture(const Image& picture, int border)
     const Result<FrameOpening> found = findFrameOpening(picture);
     if (!found)
         return found.status();
-    const FrameOpening& opening = *found;
+    return detail::sliceFramePicture(picture, border, *found);
+}
+
+Result<FramePieceSet> detail::sliceFramePicture(const Image& picture, int border, const FrameOpening& opening)
+{
+    if (const Status why = checkPicture(picture); !why)
+        return why;
+    if (const Status why = checkBorder(picture, border); !why)
+        return why;
     const int W = picture.width(), H = picture.height(), B = border;
 
     FramePieceSet set;

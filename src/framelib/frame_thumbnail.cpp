@@ -33,7 +33,11 @@ Result<Image> makeFrameThumbnail(const Image& picture)
     const Result<FrameOpening> found = findFrameOpening(picture);
     if (!found)
         return found.status();
-    const FrameOpening& opening = *found;
+    return detail::makeFrameThumbnail(picture, *found);
+}
+
+Result<Image> detail::makeFrameThumbnail(const Image& picture, const FrameOpening& opening)
+{
     const int W = picture.width(), H = picture.height();
     const bool wide = W >= H;
     const int tw = wide ? kThumbnailSide : std::max(1, int(std::lround(double(kThumbnailSide) * W / H)));
