@@ -8,6 +8,7 @@
 #include "shell/about.h"
 #include "shell/app.h"
 #include "shell/help.h"
+#include "shell/new_frame_form.h"
 #include "shell/icons.h"
 #include "shell/image_view.h"
 #include "settings/settings_folder.h"
@@ -207,6 +208,9 @@ void TMWMainForm::buildActions()
     bind(m_saveAsMenu, &TMWMainForm::SaveAsMenuClick);
     m_revert1 = make("Revert1", QStringLiteral("Revert Image..."));
     bind(m_revert1, &TMWMainForm::Revert1Click);
+    m_newFrameFromPicture1 = make("NewFrameFromPicture1", QStringLiteral("New Frame from Picture..."));
+    m_newFrameFromPicture1->setStatusTip(QStringLiteral("Make a frame of your own from a picture of a whole frame"));
+    bind(m_newFrameFromPicture1, &TMWMainForm::NewFrameFromPicture1Click);
     m_exit1 = make("Exit1", QStringLiteral("Exit"), IconExit);
     m_exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
     bind(m_exit1, &TMWMainForm::Exit1Click);
@@ -301,6 +305,8 @@ void TMWMainForm::buildMenus()
     m_fileMenu->addAction(m_saveAsMenu);
     m_fileMenu->addSeparator();
     m_fileMenu->addAction(m_revert1);
+    m_fileMenu->addSeparator();
+    m_fileMenu->addAction(m_newFrameFromPicture1);
     m_fileMenu->addSeparator();
     m_fileMenu->addAction(m_exit1);
 
@@ -841,6 +847,16 @@ void TMWMainForm::InsetSettings1Click()
     emit commandStarted(QStringLiteral("InsetSettings1Click"));
     runInsetSettings(this, *m_browser);
     m_tryOn->insetsChanged();
+}
+
+void TMWMainForm::NewFrameFromPicture1Click()
+{
+    emit commandStarted(QStringLiteral("NewFrameFromPicture1Click"));
+    const FrameLibrary& library = m_browser->library();
+    const std::optional<NewFrameWritten> made = runNewFrameFromPicture(
+        this, library.writableRoot(), library.groups(m_browser->dpiFolder()), m_document.originalPhoto());
+    if (made)
+        m_browser->showFrame(made->group, made->name);
 }
 
 void TMWMainForm::Frames150dpiClick()

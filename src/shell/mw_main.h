@@ -104,6 +104,7 @@ public slots:
     void Open1Click();
     void SaveAsMenuClick();
     void Revert1Click();
+    void NewFrameFromPicture1Click();
     void Exit1Click();
     // Edit menu.
     void Edit1Click();
@@ -211,6 +212,7 @@ private:
     QAction* m_pasteMenu = nullptr;
     QAction* m_viewOptions1 = nullptr;
     QAction* m_insetSettings1 = nullptr;
+    QAction* m_newFrameFromPicture1 = nullptr;
     QActionGroup* m_dpiGroup = nullptr;
     QAction* m_frames150dpi = nullptr;
     QAction* m_frames300dpi = nullptr;

@@ -340,6 +340,8 @@ void MainWindowTest::commandTable_data()
     QTest::newRow("Open") << "Open1" << "File1" << "Open..." << QKeySequence("Ctrl+O") << true << "Open1Click";
     QTest::newRow("Save As") << "SaveAsMenu" << "File1" << "Save As..." << QKeySequence("Ctrl+S") << true << "SaveAsMenuClick";
     QTest::newRow("Revert") << "Revert1" << "File1" << "Revert Image..." << none << false << "Revert1Click";
+    QTest::newRow("New Frame") << "NewFrameFromPicture1" << "File1" << "New Frame from Picture..." << none << false
+                               << "NewFrameFromPicture1Click";
     QTest::newRow("Exit") << "Exit1" << "File1" << "Exit" << QKeySequence("Ctrl+X") << true << "Exit1Click";
     QTest::newRow("Undo") << "UndoMenu" << "Edit1" << "Undo" << QKeySequence("Ctrl+Z") << true << "UndoMenuClick";
     QTest::newRow("Crop") << "CropMenu" << "Edit1" << "Crop..." << none << false << "CropMenuClick";

@@ -215,6 +215,23 @@ void FrameBrowser::ListFrames(const QString& groupFolder)
     FillFrameThumbnails(listing, m_library.framesOfFolder(groupFolder));
 }
 
+void FrameBrowser::showFrame(const QString& group, const QString& name)
+{
+    ListFrameGroups(m_dpiFolder);
+    const int at = m_foldersCbx->findText(group, Qt::MatchFixedString);
+    if (at < 0)
+        return;
+    m_foldersCbx->setCurrentIndex(at);
+    ListFrames(shownGroupFolder());
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (m_model->entry(row).nameCaption.compare(name, Qt::CaseInsensitive) == 0) {
+            setSelectedIndex(row);
+            m_frameThumbs->scrollTo(m_model->index(row));
+            return;
+        }
+    }
+}
+
 void FrameBrowser::FillFrameThumbnails(int listing, const QStringList& thumbnails)
 {
     m_loader->cancel();

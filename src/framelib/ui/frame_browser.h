@@ -72,6 +72,9 @@ public slots:
     void UpDown1Click(mw::UpDownArrows::Button button);
     // Lists the thumbnails of a group folder (with the frames of its other layers).
     void ListFrames(const QString& groupFolder);
+    // Lists the groups again, then the group given, and selects its frame `name` (a frame just
+    // added to the library).
+    void showFrame(const QString& group, const QString& name);
 
 signals:
     // A handler of the browser has started (its name), for the window's command log.
