@@ -64,6 +64,10 @@ public:
         std::error_code ec;
         if (fs::is_directory(folder, ec))
             return Status::ok();
+        // A first frame of a fresh account makes the whole way down to the library.
+        if (const fs::path parent = folder.parent_path(); !parent.empty() && parent != folder)
+            if (Status why = makeFolder(parent); !why)
+                return why;
         if (!fs::create_directory(folder, ec)) {
             if (!ec)
                 ec = std::make_error_code(std::errc::file_exists);
@@ -125,7 +129,7 @@ Status placeNewFrameFiles(const std::vector<NewFrameFiles>& sets)
     std::vector<fs::path> staging;
     for (const NewFrameFiles& set : sets) {
         const fs::path dpi = pathOf(set.dpiFolder);
-        // A library not made yet is made, one folder deep: "root/150dpi/" -> "root".
+        // A library not made yet is made with the folders above it: "root/150dpi/" -> "root".
         if (Status why = changes.makeFolder(dpi.parent_path().parent_path()); !why)
             return why;
         if (Status why = changes.makeFolder(dpi.parent_path()); !why)

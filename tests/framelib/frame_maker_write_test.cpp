@@ -228,3 +228,13 @@ TEST_F(NewFrame, AFailureInTheSecondSetLeavesTheLibraryAsItWas)
 }
 
 } // namespace
+
+TEST_F(NewFrame, AFreshAccountGetsTheWholeWayDownToItsLibrary)
+{
+    // The user's library of an account that never had one: several folders above it are missing.
+    const fs::path deep = root / "home" / ".local" / "share" / "mountwell" / "frames";
+    const mw::Status st = mw::writeNewFrame(QString::fromStdString(deep.string() + "/"), picture(), request("Gold", "Beads"));
+    ASSERT_TRUE(st.isOk()) << st.reason();
+    for (const char* set : {"150dpi", "300dpi"})
+        EXPECT_TRUE(fs::is_regular_file(deep / set / "Gold" / "Beads_09.png")) << set;
+}
