@@ -44,6 +44,11 @@ struct Material {
     float shininess = 16.f;
     Vec3 specColor{1, 1, 1};
     float alpha = 1.f;
+    // Polished metal: how much of the surroundings it mirrors (0 for everything else).
+    float reflect = 0.f;
+    // Brushed metal: above 0 the highlight follows the brushing along the side instead of
+    // being round; the value is how far it spreads across the brushing.
+    float brushSpread = 0.f;
 };
 
 struct FrameStyle {
