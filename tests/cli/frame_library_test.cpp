@@ -175,7 +175,7 @@ TEST(StarterLibrary, InsetOffsetsScaleWithTheDpiSet) {
     };
     const Case cases[] = {{"Wood", "Walnut", {62, 62}}, {"Wood", "Oak", {0, 0}},
                           {"Gilded", "Baroque", {76, 76}}, {"Gilded", "Antique", {88, 88}},
-                          {"Floating", "Ash", {45, 45}},   {"Museum", "Ebony", {70, 70}},
+                          {"Floating", "Ash", {45, 45}},   {"Museum", "Ebony", {50, 50}},
                           {"Museum", "Ivory", {100, 100}}, {"Museum", "Gallery", {80, 80}},
                           {"Metal", "Steel", {0, 0}}};
     for (const Case& c : cases) {

@@ -56,6 +56,7 @@ struct FrameStyle {
     std::string fileStem;  // thumbnail stem; the frame name is its text before the first '_'
     int width = 0;         // frame width at 300 dpi (corner size)
     int period = 0;        // edge piece length at 300 dpi; the pattern repeats with it
+    int samples = 3;       // samples per pixel along each axis when cutting the pieces
     std::function<float(float d, float t)> height;
     std::function<Material(float d, float t)> material;
 };

@@ -47,7 +47,7 @@ const std::map<std::string, std::string> kSettings150 = {
     // Floaters show their gap: the picture starts just under its far side.
     {"Floating", "[transparent offsets]\r\noffsetLeft=45\r\noffsetTop=45\r\n"},
     // Museum frames hold the picture under the fillet or the liner's edge.
-    {"Museum", "[transparent offsets]\r\noffsetLeft=70\r\noffsetTop=70\r\n\r\n[Ivory]\r\n"
+    {"Museum", "[transparent offsets]\r\noffsetLeft=50\r\noffsetTop=50\r\n\r\n[Ivory]\r\n"
                "offsetLeft=100\r\noffsetTop=100\r\n\r\n[Gallery]\r\noffsetLeft=80\r\noffsetTop=80\r\n"},
 };
 

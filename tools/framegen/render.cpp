@@ -95,7 +95,7 @@ Shaded shadeFramePoint(const FrameStyle& style, Side side, float d, float t) {
         const float Bx = ny * Tz - nz * Ty, By = nz * Tx - nx * Tz, Bz = nx * Ty - ny * Tx;
         const float hT = Hx * Tx + Hy * Ty + Hz * Tz, hB = Hx * Bx + Hy * By + Hz * Bz;
         const float hN = std::max(ndoth, 0.05f);
-        const float along = 0.12f, across = m.brushSpread;
+        const float along = 0.3f, across = m.brushSpread;
         spec = m.specular * std::exp(-(hT * hT / (along * along) + hB * hB / (across * across)) / (hN * hN));
     } else {
         spec = m.specular * std::pow(ndoth, m.shininess);
@@ -107,8 +107,8 @@ Shaded shadeFramePoint(const FrameStyle& style, Side side, float d, float t) {
         const float rx = 2 * nz * nx, ry = 2 * nz * ny, rz = 2 * nz * nz - 1;
         const float box = std::max(0.f, rx * Lx + ry * Ly + rz * Lz);
         const float up = -ry;  // towards the top of the picture
-        float env = 0.22f + 0.30f * smoothstep(-0.6f, 0.5f, up) + 1.1f * std::pow(box, 8.f);
-        env *= 1.f - 0.55f * smoothstep(0.15f, 0.7f, -up);
+        float env = 0.55f + 0.35f * smoothstep(-0.6f, 0.5f, up) + 1.1f * std::pow(box, 8.f);
+        env *= 1.f - 0.65f * smoothstep(0.15f, 0.7f, -up);
         c = mix(c, m.specColor * env, m.reflect);
     }
     return {Vec3{clamp01(c.r), clamp01(c.g), clamp01(c.b)}, m.alpha};
@@ -145,7 +145,7 @@ Pick pickPoint(PieceKind kind, float x, float y, float W) {
 }
 
 mw::Image renderPiece(const FrameStyle& style, PieceKind kind, int w, int h) {
-    constexpr int kSub = 3;
+    const int kSub = style.samples;
     mw::Image img(w, h, true, mw::Rgba{0, 0, 0, 0});
     const float W = float(style.width);
     for (int y = 0; y < h; ++y) {

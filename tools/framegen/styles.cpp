@@ -266,8 +266,13 @@ FrameStyle whiteGloss() {
 
 std::vector<FrameStyle> frameStyles() {
     std::vector<FrameStyle> all = {oak(), walnut(), maple(), baroque(), antique(), blackSatin(), aluminium(), whiteGloss()};
+    // The later frames take 2 x 2 samples a pixel instead of 3 x 3: the library is drawn at
+    // every fresh build, and at 300 dpi the difference does not show.
     for (auto* family : {carvedStyles, plainStyles})
-        for (FrameStyle& s : family()) all.push_back(std::move(s));
+        for (FrameStyle& s : family()) {
+            s.samples = 2;
+            all.push_back(std::move(s));
+        }
     return all;
 }
 

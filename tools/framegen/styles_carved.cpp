@@ -60,8 +60,9 @@ FrameStyle barnwood() {
     s.period = 192;
     const int P = s.period;
     auto ridges = [P](float d, float t) {
-        const float bend = 1.6f * fbm(phase(t, P, 1), d / 70.f, 1, 3, 1201);
-        return 0.5f + 0.5f * std::sin(2 * kPi * (d * 0.07f + bend));
+        const float bend = 0.8f * fbm(phase(t, P, 1), d / 70.f, 1, 3, 1201) +
+                           0.15f * fbm(phase(t, P, 4), d / 8.f, 4, 2, 1202);
+        return 0.5f + 0.5f * std::sin(2 * kPi * (d * 0.055f + bend));
     };
     auto split = [P](float d, float t) {
         // Two splits per board, wandering across the face, opening and closing along it.
@@ -78,7 +79,7 @@ FrameStyle barnwood() {
     };
     s.height = [=](float d, float t) {
         float v = profile(d, {{0, 0}, {10, 12}, {184, 14}, {194, 6}, {200, 0}});
-        v += 1.4f * ridges(d, t) + 0.25f * fbm(phase(t, P, 6), d / 1.5f, 6, 2, 1211);
+        v += 0.9f * ridges(d, t) + 0.35f * fbm(phase(t, P, 6), d / 1.5f, 6, 2, 1211);
         v -= 5.f * split(d, t) + 3.f * nail(d, t);
         return v;
     };
@@ -106,11 +107,12 @@ struct WornPaint {
     Vec3 paint, paintDark;
     WoodTone wood;
     uint32_t seed;
+    float hold;  // how well the paint holds on the flats: higher, fewer chips away from edges
 };
 
 float paintCover(const WornPaint& p, float d, float t, int period, float exposure) {
     const float chips = fbm(phase(t, period, 4), d / 10.f, 4, 4, p.seed);
-    return smoothstep(0.02f, 0.10f, 0.25f - exposure - chips * 0.6f);
+    return smoothstep(0.02f, 0.10f, p.hold - exposure - chips * 0.6f);
 }
 
 FrameStyle distressed() {
@@ -121,7 +123,7 @@ FrameStyle distressed() {
     s.period = 160;
     const int P = s.period;
     const WornPaint paint{rgb(236, 230, 214), rgb(206, 198, 180),
-                          WoodTone{rgb(150, 108, 70), rgb(86, 56, 32), rgb(56, 36, 20), 1303u, 0.06f}, 1301u};
+                          WoodTone{rgb(150, 108, 70), rgb(86, 56, 32), rgb(56, 36, 20), 1303u, 0.06f}, 1301u, 0.40f};
     auto base = [](float d) {
         if (d < 40) return profile(d, {{0, 2}, {6, 14}, {40, 16}}) + 0.6f * roll(d, 20, 14);
         if (d < 110) return cove(d, 40, 110, 16, 6);
@@ -131,8 +133,8 @@ FrameStyle distressed() {
     // of the steps.
     auto exposure = [base](float d) {
         const float slope = std::abs(base(d + 1) - base(d - 1));
-        return 0.35f * smoothstep(12, 18, base(d)) + 0.25f * smoothstep(0.6f, 1.6f, slope) +
-               0.3f * smoothstep(150, 158, d) * smoothstep(166, 160, d);
+        return 0.45f * smoothstep(13, 19, base(d)) + 0.35f * smoothstep(0.6f, 1.6f, slope) +
+               0.4f * smoothstep(150, 158, d) * smoothstep(166, 160, d);
     };
     s.height = [=](float d, float t) {
         const float cover = paintCover(paint, d, t, P, exposure(d));
@@ -196,7 +198,7 @@ FrameStyle sage() {
     s.period = 160;
     const int P = s.period;
     const WornPaint paint{rgb(150, 164, 128), rgb(120, 136, 102),
-                          WoodTone{rgb(176, 132, 84), rgb(118, 80, 44), rgb(80, 52, 28), 1503u, 0.05f}, 1501u};
+                          WoodTone{rgb(176, 132, 84), rgb(118, 80, 44), rgb(80, 52, 28), 1503u, 0.05f}, 1501u, 0.25f};
     auto base = [](float d) {
         if (d < 30) return profile(d, {{0, 0}, {4, 6}, {30, 8}}) + 0.7f * roll(d, 15, 9);
         if (d < 100) return profile(d, {{30, 8}, {36, 10}, {100, 11}});
@@ -247,7 +249,8 @@ FrameStyle louis() {
         if (d < 44) return profile(d, {{0, 4}, {6, 14}, {44, 18}}) + 0.7f * roll(d, 24, 18);
         if (d < 82) {
             // Egg and dart, six to a piece: an egg in a raised rim, a dart pointing inwards.
-            const float u = cell(t, P, 6);
+            // Shifted half an egg so the repeat starts on an egg's crown, not on a dart.
+            const float u = cell(t + 10.f, P, 6);
             const float egg = dome(d, u, 62.f, 0.f, 13.f, 7.5f);
             const float rim = std::max(0.f, 1.f - std::abs(std::sqrt(std::pow((d - 62.f) / 16.f, 2.f) +
                                                                        std::pow(u / 9.5f, 2.f)) - 1.f) * 6.f);
@@ -256,9 +259,9 @@ FrameStyle louis() {
                                smoothstep(48, 54, d) * smoothstep(82, 74, d);
             return 10.f + 9.f * egg + 3.f * rim + 4.f * dart;
         }
-        if (d < 150) return cove(d, 82, 150, 12, 5);
+        if (d < 150) return cove(d, 82, 150, 15, 3);
         if (d < 166) {
-            const float u = cell(t, P, 12);
+            const float u = cell(t + 5.f, P, 12);
             const float r2 = 25.f - (u * u + (d - 158) * (d - 158));
             return 5.f + (r2 > 0 ? std::sqrt(r2) * 1.2f : 0.f);
         }
@@ -285,9 +288,39 @@ FrameStyle louis() {
     return s;
 }
 
+// A laurel band across d = 26 .. 130: a stem along the middle, and pairs of pointed leaves
+// growing from it on a slant, one towards each edge, four pairs to a piece. Height above the
+// band's ground.
+float laurel(float d, float t, int period) {
+    const float len = float(period) / 4.f;
+    auto leaf = [&](float u, float baseU, float tipU, float tipD) {
+        // Along the leaf from its base (s = 0) to its tip (s = 1), and across it.
+        const float ax = tipU - baseU, ay = tipD - 78.f;
+        const float L = std::sqrt(ax * ax + ay * ay);
+        const float px = u - baseU, py = d - 78.f;
+        const float sAlong = (px * ax + py * ay) / (L * L);
+        const float q = (px * ay - py * ax) / L;
+        if (sAlong <= 0.f || sAlong >= 1.f) return 0.f;
+        const float w = 10.f * std::pow(std::sin(kPi * sAlong), 0.8f) * (1.f - 0.35f * sAlong);
+        const float x = q / std::max(w, 0.01f);
+        if (std::abs(x) >= 1.f) return 0.f;
+        // Rounded across, a groove down the middle, highest near the base.
+        const float body = std::sqrt(1.f - x * x) * (1.f - 0.3f * sAlong);
+        return body * (8.f - 2.f * smoothstep(0.25f, 0.f, std::abs(x)));
+    };
+    const float u = cell(t, period, 4);
+    float v = 0.f;
+    for (float shift : {-len, 0.f, len}) {  // leaves reach into the neighbouring repeats
+        v = std::max(v, leaf(u + shift, -10.f, 12.f, 34.f));
+        v = std::max(v, leaf(u + shift, 6.f, 28.f, 122.f));
+    }
+    const float stem = 3.f * smoothstep(4.f, 0.f, std::abs(d - 78.f));
+    return std::max(v, stem) + 1.5f * std::sin(kPi * (d - 26.f) / 104.f);
+}
+
 FrameStyle florentine() {
-    // Carved leaves across a wide flat, the gold rubbed through to red bole and white gesso on
-    // everything that stands out.
+    // A carved laurel band on a wide flat, the gold rubbed through to red bole and white gesso
+    // on everything that stands out.
     FrameStyle s;
     s.group = "Gilded";
     s.fileStem = "Florentine";
@@ -296,19 +329,7 @@ FrameStyle florentine() {
     const int P = s.period;
     auto h = [P](float d, float t) {
         if (d < 26) return profile(d, {{0, 3}, {5, 12}, {26, 14}}) + 0.6f * roll(d, 14, 9);
-        if (d < 130) {
-            // Leaves lying along the side, four to a piece, each with a raised midrib and
-            // lobes curling out from it; the band rises in the middle.
-            const float u = cell(t, P, 4);
-            const float across = (d - 78.f) / 50.f;                      // -1 .. 1 over the band
-            const float leafLen = 16.f * (1.f - across * across) + 2.f;  // half length along t
-            const float lean = 10.f * across;
-            const float x = (u - lean) / leafLen;
-            const float body = std::max(0.f, 1.f - x * x) * (1.f - across * across);
-            const float lobes = 0.5f + 0.5f * std::cos(2 * kPi * (across * 3.f + 0.25f * x));
-            const float rib = smoothstep(2.5f, 0.f, std::abs(u - lean));
-            return 9.f + 10.f * body * (0.7f + 0.3f * lobes) + 2.f * rib * body + 2.f * std::sin(kPi * (d - 26.f) / 104.f);
-        }
+        if (d < 130) return 9.f + laurel(d, t, P);
         if (d < 146) return profile(d, {{130, 9}, {138, 11}, {146, 6}});
         return profile(d, {{146, 6}, {168, 4}, {174, 5}, {180, 0}});
     };
@@ -318,16 +339,16 @@ FrameStyle florentine() {
         Material m = burnishedGold(goldColor(d, t, P, ht, 1701u), ht, 16.f);
         // Worn gilt: bole then gesso where it stands proud and the rubbing is strong.
         const float rub = fbm(phase(t, P, 4), d / 9.f, 4, 4, 1703);
-        const float proud = smoothstep(12.f, 19.f, ht) + 0.6f * smoothstep(136.f, 138.f, d) * smoothstep(142.f, 140.f, d);
-        const float through = clamp01(proud * 0.9f + rub * 0.9f - 0.35f);
+        const float proud = smoothstep(14.f, 19.f, ht) + 0.6f * smoothstep(136.f, 138.f, d) * smoothstep(142.f, 140.f, d);
+        const float through = clamp01(proud * 0.8f + rub * 0.7f - 0.7f);
         const Vec3 bole = rgb(150, 66, 42), gesso = rgb(226, 216, 192);
         if (through > 0) {
-            const Vec3 under = mix(bole, gesso, smoothstep(0.3f, 0.6f, through));
+            const Vec3 under = mix(bole, gesso, smoothstep(0.25f, 0.45f, through));
             const float k = smoothstep(0.0f, 0.12f, through);
             m.albedo = mix(m.albedo, under, k);
             m.specular *= 1.f - 0.8f * k;
         }
-        if (ht < 10.f && d >= 26 && d < 130) m.albedo = m.albedo * 0.62f;  // grime in the ground
+        if (ht < 11.f && d >= 26 && d < 130) m.albedo = m.albedo * 0.6f;  // grime in the ground
         m.alpha = lipAlpha(d, 180, 6);
         if (d > 174) m.albedo = m.albedo * 0.7f;
         return m;
@@ -360,10 +381,10 @@ FrameStyle silver() {
         const float ht = h(d, t);
         Material m;
         const float wear = 0.5f + 0.5f * fbm(phase(t, P, 3), d / 20.f, 3, 4, 1801);
-        const Vec3 leaf = rgb(206, 206, 200), tarnish = rgb(92, 84, 70);
-        m.albedo = mix(tarnish, leaf, clamp01(0.25f + ht / 24.f + 0.35f * (wear - 0.5f)));
+        const Vec3 leaf = rgb(186, 188, 186), tarnish = rgb(84, 78, 66);
+        m.albedo = mix(tarnish, leaf, clamp01(0.15f + ht / 26.f + 0.5f * (wear - 0.5f)));
         // Leaf squares: faint lines where the sheets overlap.
-        if (d >= 14 && d < 90 && std::abs(cell(t, P, 2)) > 23.2f) m.albedo = m.albedo * 0.9f;
+        if (d >= 14 && d < 90 && std::abs(cell(t, P, 2)) > 23.4f) m.albedo = m.albedo * 0.95f;
         m.specular = 0.7f;
         m.shininess = 22.f;
         m.specColor = rgb(236, 238, 240);

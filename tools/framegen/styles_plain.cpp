@@ -24,8 +24,8 @@ FrameStyle brushedMetal(const char* stem, int width, std::function<float(float)>
     s.material = [=](float d, float t) {
         Material m;
         const float b = brushStreaks(d, t, P, seed);
-        m.albedo = base * (1.f + 0.16f * b);
-        m.specular = 0.75f * (1.f + 0.35f * b);
+        m.albedo = base * (1.f + 0.10f * b);
+        m.specular = 0.9f * (1.f + 0.35f * b);
         m.specColor = spec;
         m.brushSpread = 0.45f;
         m.alpha = lipAlpha(d, float(width), 5);
@@ -50,7 +50,7 @@ FrameStyle bronze() {
             if (d < 70) return cove(d, 12, 70, 15, 4);
             return profile(d, {{70, 4}, {80, 5}, {86, 3}, {90, 0}});
         },
-        rgb(146, 100, 60), rgb(255, 214, 160), 2001u);
+        rgb(122, 82, 48), rgb(255, 200, 140), 2001u);
 }
 
 FrameStyle polishedMetal(const char* stem, int width, std::function<float(float)> shape, Vec3 tint,
@@ -216,25 +216,25 @@ FrameStyle museumEbony() {
     FrameStyle s;
     s.group = "Museum";
     s.fileStem = "Ebony";
-    s.width = 160;
+    s.width = 120;
     s.period = 96;
     const int P = s.period;
     auto h = [](float d) {
-        if (d < 124) return profile(d, {{0, 0}, {6, 14}, {14, 16}, {110, 15}, {118, 12}, {124, 8}});
-        return profile(d, {{124, 8}, {142, 8}, {152, 4}, {160, 0}}) + 0.9f * roll(d, 134, 8);
+        if (d < 86) return profile(d, {{0, 0}, {6, 14}, {14, 16}, {74, 15}, {80, 12}, {86, 8}});
+        return profile(d, {{86, 8}, {104, 8}, {114, 4}, {120, 0}}) + 0.9f * roll(d, 96, 7);
     };
     s.height = [h](float d, float) { return h(d); };
     s.material = [h, P](float d, float t) {
         Material m;
-        if (d >= 124) {
-            m = goldMaterial(goldColor(d, t, P, h(d) + 6.f, 2701u));
+        if (d >= 86) {
+            m = goldMaterial(goldColor(d, t, P, h(d) + 4.f, 2701u));
         } else {
             m.albedo = rgb(20, 19, 20) * (1.f + 0.08f * fbm(phase(t, P, 4), d / 10.f, 4, 2, 2703));
             m.specular = 0.40f;
             m.shininess = 50.f;
         }
-        m.alpha = lipAlpha(d, 160, 6);
-        if (d > 154) m.albedo = m.albedo * 0.7f;
+        m.alpha = lipAlpha(d, 120, 6);
+        if (d > 114) m.albedo = m.albedo * 0.7f;
         return m;
     };
     return s;
