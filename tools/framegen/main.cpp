@@ -32,7 +32,8 @@ namespace {
 void save(const fs::path& path, const mw::Image& image) {
     mw::WriteOptions options;
     options.jpegQuality = 92;
-    options.pngCompression = 9;
+    // zlib's level 9 took half of the generation time for files only 4 % smaller.
+    options.pngCompression = 6;
     const mw::Status st = mw::writeImage(path.string(), image, options);
     if (!st) throw mw::Error("Cannot write " + path.string() + ": " + st.reason());
 }
