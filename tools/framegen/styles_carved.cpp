@@ -338,13 +338,13 @@ FrameStyle florentine() {
         const float ht = h(d, t);
         Material m = burnishedGold(goldColor(d, t, P, ht, 1701u), ht, 16.f);
         // Worn gilt: bole then gesso where it stands proud and the rubbing is strong.
-        const float rub = fbm(phase(t, P, 4), d / 9.f, 4, 4, 1703);
+        const float rub = fbm(phase(t, P, 8), d / 5.f, 8, 4, 1703);  // fine flecks, not blots
         const float proud = smoothstep(14.f, 19.f, ht) + 0.6f * smoothstep(136.f, 138.f, d) * smoothstep(142.f, 140.f, d);
         const float through = clamp01(proud * 0.8f + rub * 0.7f - 0.7f);
         const Vec3 bole = rgb(150, 66, 42), gesso = rgb(226, 216, 192);
         if (through > 0) {
             const Vec3 under = mix(bole, gesso, smoothstep(0.25f, 0.45f, through));
-            const float k = smoothstep(0.0f, 0.12f, through);
+            const float k = 0.8f * smoothstep(0.0f, 0.12f, through);
             m.albedo = mix(m.albedo, under, k);
             m.specular *= 1.f - 0.8f * k;
         }
