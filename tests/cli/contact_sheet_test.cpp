@@ -77,17 +77,21 @@ TEST_F(ContactSheet, EveryStarterFrameCaptionedUnderItsPreview)
     const ToolRun r = runTool({"--contact-sheet", out.string(), "--library", MW_FRAMES_DIR, "--dpi", "300",
                                "--scale", "50", photo});
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("8 frames"), std::string::npos) << r.output;
+    const QString root = QString::fromLatin1(MW_FRAMES_DIR "/");
+    int frames = 0;
+    for (const QString& group : mw::listGroups(root, "300dpi"))
+        frames += int(mw::listFrames(root + "300dpi/" + group + "/").size());
+    ASSERT_GE(frames, 24);
+    EXPECT_NE(r.output.find(std::to_string(frames) + " frames"), std::string::npos) << r.output;
 
     mw::Image sheet;
     ASSERT_TRUE(mw::readImage(out.string(), sheet).isOk());
-    const Layout layout(8);
+    const Layout layout(frames);
     ASSERT_EQ(sheet.width(), layout.sheetSize().width());
     ASSERT_EQ(sheet.height(), layout.sheetSize().height());
 
     mw::Image full;
     ASSERT_TRUE(mw::readImage(photo, full).isOk());
-    const QString root = QString::fromLatin1(MW_FRAMES_DIR "/");
     const mw::PreviewPhoto small = mw::shrinkPhotoForPreviews(full, Layout::kPicture, Layout::kPicture).value();
     int i = 0;
     for (const QString& group : mw::listGroups(root, "300dpi"))
@@ -108,7 +112,7 @@ TEST_F(ContactSheet, EveryStarterFrameCaptionedUnderItsPreview)
             EXPECT_EQ(darkPixels(sheet, QRect(box.left(), box.top(), box.width(), y0 - box.top())), 0);
             ++i;
         }
-    EXPECT_EQ(i, 8);
+    EXPECT_EQ(i, frames);
 }
 
 struct Refusal {

@@ -1,5 +1,7 @@
 // The starter library the build draws beside the executables: layout, sizes, seamless edge
 // tiles, the see-through inner lip, inset offsets per DPI set, and the sample photo.
+// The library is also what a first-time user browses, so it is held to a size: at least 24
+// frames in 6 groups.
 #include "framelib/frame_library.h"
 #include "framelib/inset_offsets.h"
 #include "imaging/image_io.h"
@@ -9,6 +11,9 @@
 #include <QFileInfo>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
 #include <string>
 
 namespace {
@@ -55,25 +60,67 @@ double lineDiff(const mw::Image& img, bool columns, int a, int b) {
 TEST(StarterLibrary, GroupsFramesPiecesAndThumbnails) {
     for (const char* dpi : {"150dpi", "300dpi"}) {
         SCOPED_TRACE(dpi);
-        EXPECT_GE(mw::listGroups(QString::fromStdString(kRoot), dpi).size(), 3);
+        EXPECT_GE(mw::listGroups(QString::fromStdString(kRoot), dpi).size(), 6);
         const auto frames = framesOf(dpi);
-        EXPECT_GE(frames.size(), 6u);
+        EXPECT_GE(frames.size(), 24u);
         for (const FrameRef& f : frames) {
             SCOPED_TRACE(f.thumb);
             const mw::Image thumb = load(f.thumb);
             EXPECT_LE(thumb.width(), 85);
             EXPECT_LE(thumb.height(), 85);
             EXPECT_GE(thumb.width(), 60);
+            std::map<int, mw::Image> p;
             for (int k : mw::kPieceNumbers) {
-                const mw::Image p = load(piece(f.thumb, k));
-                EXPECT_TRUE(p.hasAlpha()) << k;
+                p[k] = load(piece(f.thumb, k));
+                EXPECT_TRUE(p[k].hasAlpha()) << k;
+                int opaque = 0;
+                for (int y = 0; y < p[k].height(); ++y)
+                    for (int x = 0; x < p[k].width(); ++x) opaque += p[k].pixel(x, y).a == 255;
+                EXPECT_GT(opaque, p[k].width() * p[k].height() / 2) << "piece " << k << " mostly frame";
             }
-            const mw::Image c1 = load(piece(f.thumb, 1)), e2 = load(piece(f.thumb, 2)), e4 = load(piece(f.thumb, 4));
-            EXPECT_EQ(c1.width(), c1.height());
-            EXPECT_EQ(e2.height(), c1.height()) << "top edge as deep as the corner";
-            EXPECT_EQ(e4.width(), c1.width()) << "left edge as deep as the corner";
+            // Corners are squares of one size; each edge is as deep as the corners it runs between.
+            const int W = p[1].width();
+            for (int k : {1, 3, 7, 9}) {
+                EXPECT_EQ(p[k].width(), W) << k;
+                EXPECT_EQ(p[k].height(), W) << k;
+            }
+            for (int k : {2, 8}) EXPECT_EQ(p[k].height(), W) << k;
+            for (int k : {4, 6}) EXPECT_EQ(p[k].width(), W) << k;
         }
     }
+}
+
+TEST(StarterLibrary, EveryFrameInBothDpiSets) {
+    auto names = [](const char* dpi) {
+        std::set<std::string> out;
+        for (const FrameRef& f : framesOf(dpi)) out.insert(f.group + "/" + fs::path(f.thumb).filename().string());
+        return out;
+    };
+    const std::set<std::string> low = names("150dpi"), high = names("300dpi");
+    EXPECT_EQ(low, high);
+    EXPECT_GE(low.size(), 24u);
+}
+
+TEST(StarterLibrary, SettingsHoldWholeOffsetsWithinRange) {
+    int files = 0;
+    for (const char* dpi : {"150dpi", "300dpi"})
+        for (const auto& group : fs::directory_iterator(kRoot + dpi)) {
+            std::ifstream in(group.path() / "settings.ini");
+            if (!in) continue;
+            ++files;
+            std::string line;
+            while (std::getline(in, line)) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                const size_t eq = line.find('=');
+                if (line.empty() || line[0] == ';' || line[0] == '[' || eq == std::string::npos) continue;
+                SCOPED_TRACE(group.path().string() + ": " + line);
+                const std::string value = line.substr(eq + 1);
+                ASSERT_FALSE(value.empty());
+                ASSERT_EQ(value.find_first_not_of("0123456789"), std::string::npos);
+                EXPECT_LE(std::stoi(value), 500);
+            }
+        }
+    EXPECT_GE(files, 8) << "four groups with offsets in each DPI set";
 }
 
 TEST(StarterLibrary, HighResolutionPiecesAreTwiceTheSize) {
@@ -92,19 +139,20 @@ TEST(StarterLibrary, HighResolutionPiecesAreTwiceTheSize) {
 TEST(StarterLibrary, EdgePiecesTileWithoutASeam) {
     // Where one tile meets the next, the step from the last line to the first must look like
     // any other step between neighbouring lines of the piece.
-    for (const FrameRef& f : framesOf("150dpi")) {
-        for (int k : {2, 4, 6, 8}) {
-            const mw::Image p = load(piece(f.thumb, k));
-            const bool alongX = k == 2 || k == 8;
-            const int n = alongX ? p.width() : p.height();
-            double inner = 0;
-            for (int i = 0; i + 1 < n; ++i) inner += lineDiff(p, alongX, i, i + 1);
-            inner /= n - 1;
-            const double wrap = lineDiff(p, alongX, n - 1, 0);
-            EXPECT_LE(wrap, 2.0 * inner + 4.0) << f.thumb << " piece " << k << ": seam " << wrap
-                                               << ", typical step " << inner;
+    for (const char* dpi : {"150dpi", "300dpi"})
+        for (const FrameRef& f : framesOf(dpi)) {
+            for (int k : {2, 4, 6, 8}) {
+                const mw::Image p = load(piece(f.thumb, k));
+                const bool alongX = k == 2 || k == 8;
+                const int n = alongX ? p.width() : p.height();
+                double inner = 0;
+                for (int i = 0; i + 1 < n; ++i) inner += lineDiff(p, alongX, i, i + 1);
+                inner /= n - 1;
+                const double wrap = lineDiff(p, alongX, n - 1, 0);
+                EXPECT_LE(wrap, 1.5 * inner) << f.thumb << " piece " << k << ": seam " << wrap
+                                             << ", typical step " << inner;
+            }
         }
-    }
 }
 
 TEST(StarterLibrary, InnerLipIsPartlyTransparent) {
@@ -126,7 +174,10 @@ TEST(StarterLibrary, InsetOffsetsScaleWithTheDpiSet) {
         mw::InsetOffsets at150;
     };
     const Case cases[] = {{"Wood", "Walnut", {62, 62}}, {"Wood", "Oak", {0, 0}},
-                          {"Gilded", "Baroque", {76, 76}}, {"Gilded", "Antique", {88, 88}}};
+                          {"Gilded", "Baroque", {76, 76}}, {"Gilded", "Antique", {88, 88}},
+                          {"Floating", "Ash", {45, 45}},   {"Museum", "Ebony", {50, 50}},
+                          {"Museum", "Ivory", {100, 100}}, {"Museum", "Gallery", {80, 80}},
+                          {"Metal", "Steel", {0, 0}}};
     for (const Case& c : cases) {
         for (int factor : {1, 2}) {
             const QString folder = QString::fromStdString(kRoot) + (factor == 1 ? "150dpi/" : "300dpi/") + c.group + "/";

@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(StarterLibrary, PreviewMatchesFullFraming, ::testing::V
 
 TEST(PreviewMatchesFullFraming, TheLibraryIsThere)
 {
-    EXPECT_EQ(starterFrames().size(), 16u);
+    EXPECT_GE(starterFrames().size(), 2 * 24u);  // both DPI sets
 }
 
 // The comparison above tells frames apart: a preview at another scale than the full framing's

@@ -44,6 +44,11 @@ struct Material {
     float shininess = 16.f;
     Vec3 specColor{1, 1, 1};
     float alpha = 1.f;
+    // Polished metal: how much of the surroundings it mirrors (0 for everything else).
+    float reflect = 0.f;
+    // Brushed metal: above 0 the highlight follows the brushing along the side instead of
+    // being round; the value is how far it spreads across the brushing.
+    float brushSpread = 0.f;
 };
 
 struct FrameStyle {
@@ -51,6 +56,7 @@ struct FrameStyle {
     std::string fileStem;  // thumbnail stem; the frame name is its text before the first '_'
     int width = 0;         // frame width at 300 dpi (corner size)
     int period = 0;        // edge piece length at 300 dpi; the pattern repeats with it
+    int samples = 3;       // samples per pixel along each axis when cutting the pieces
     std::function<float(float d, float t)> height;
     std::function<Material(float d, float t)> material;
 };

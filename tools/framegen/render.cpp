@@ -82,8 +82,35 @@ Shaded shadeFramePoint(const FrameStyle& style, Side side, float d, float t) {
     const float ndoth = std::max(0.f, nx * Hx + ny * Hy + nz * Hz);
 
     const Material m = style.material(d, t);
-    const float spec = m.specular * std::pow(ndoth, m.shininess);
+    float spec;
+    if (m.brushSpread > 0) {
+        // Grooves along the side scatter light across them: a narrow lobe along the length,
+        // a wide one across it (Ward's anisotropic highlight).
+        const bool alongX = side == Side::Top || side == Side::Bottom;
+        const float tx0 = alongX ? 1.f : 0.f, ty0 = alongX ? 0.f : 1.f;
+        const float tn = tx0 * nx + ty0 * ny;
+        float Tx = tx0 - tn * nx, Ty = ty0 - tn * ny, Tz = -tn * nz;
+        const float tl = std::sqrt(Tx * Tx + Ty * Ty + Tz * Tz);
+        Tx /= tl, Ty /= tl, Tz /= tl;
+        const float Bx = ny * Tz - nz * Ty, By = nz * Tx - nx * Tz, Bz = nx * Ty - ny * Tx;
+        const float hT = Hx * Tx + Hy * Ty + Hz * Tz, hB = Hx * Bx + Hy * By + Hz * Bz;
+        const float hN = std::max(ndoth, 0.05f);
+        const float along = 0.3f, across = m.brushSpread;
+        spec = m.specular * std::exp(-(hT * hT / (along * along) + hB * hB / (across * across)) / (hN * hN));
+    } else {
+        spec = m.specular * std::pow(ndoth, m.shininess);
+    }
     Vec3 c = m.albedo * (0.30f + 0.70f * diffuse) + m.specColor * spec;
+    if (m.reflect > 0) {
+        // A studio mirrored in polished metal: bright softbox up and to the left, pale wall
+        // behind the viewer, dark floor below. R is the view ray (straight down) reflected.
+        const float rx = 2 * nz * nx, ry = 2 * nz * ny, rz = 2 * nz * nz - 1;
+        const float box = std::max(0.f, rx * Lx + ry * Ly + rz * Lz);
+        const float up = -ry;  // towards the top of the picture
+        float env = 0.55f + 0.35f * smoothstep(-0.6f, 0.5f, up) + 1.1f * std::pow(box, 8.f);
+        env *= 1.f - 0.65f * smoothstep(0.15f, 0.7f, -up);
+        c = mix(c, m.specColor * env, m.reflect);
+    }
     return {Vec3{clamp01(c.r), clamp01(c.g), clamp01(c.b)}, m.alpha};
 }
 
@@ -118,7 +145,7 @@ Pick pickPoint(PieceKind kind, float x, float y, float W) {
 }
 
 mw::Image renderPiece(const FrameStyle& style, PieceKind kind, int w, int h) {
-    constexpr int kSub = 3;
+    const int kSub = style.samples;
     mw::Image img(w, h, true, mw::Rgba{0, 0, 0, 0});
     const float W = float(style.width);
     for (int y = 0; y < h; ++y) {

@@ -1,80 +1,9 @@
 // The starter frames: a cross-section (height over the distance from the outer edge) and a
 // material per frame. Sizes are pixels of the 300 dpi drawing; the 150 dpi set is its half.
-#include "framegen.h"
-
-#include <algorithm>
-#include <initializer_list>
-#include <utility>
+#include "shapes.h"
 
 namespace framegen {
 namespace {
-
-constexpr float kPi = 3.14159265f;
-
-// Height through control points (d, h), eased between neighbours: steps and bevels.
-float profile(float d, std::initializer_list<std::pair<float, float>> pts) {
-    const auto* first = pts.begin();
-    const auto* last = pts.end() - 1;
-    if (d <= first->first) return first->second;
-    if (d >= last->first) return last->second;
-    for (const auto* p = first; p != last; ++p) {
-        const auto* q = p + 1;
-        if (d <= q->first) {
-            const float u = (d - p->first) / (q->first - p->first);
-            return p->second + (q->second - p->second) * (u * u * (3 - 2 * u));
-        }
-    }
-    return last->second;
-}
-
-// Half-round moulding of radius r centred at c.
-float roll(float d, float c, float r) {
-    const float x = d - c;
-    return std::abs(x) < r ? std::sqrt(r * r - x * x) : 0.f;
-}
-
-// Concave sweep from height h0 at a down to h1 at b (a quarter circle, deepest near b).
-float cove(float d, float a, float b, float h0, float h1) {
-    if (d <= a) return h0;
-    if (d >= b) return h1;
-    const float u = (d - a) / (b - a);
-    return h1 + (h0 - h1) * (1 - std::sqrt(std::max(0.f, 1 - (1 - u) * (1 - u))));
-}
-
-// The inner lip fades out over its last `len` pixels so the photo and the inner shadow show
-// through it instead of meeting a hard cut edge.
-float lipAlpha(float d, float W, float len) {
-    if (d < W - len) return 1.f;
-    const float u = clamp01((d - (W - len)) / len);
-    return 1.f - 0.9f * u * u * (3 - 2 * u);
-}
-
-// Periodic position along the side: the pattern repeats every `period` pixels.
-float phase(float t, int period, int repeats) { return t / float(period) * float(repeats); }
-
-// ---- wood --------------------------------------------------------------------------------
-
-struct WoodTone {
-    Vec3 light, dark, pore;
-    uint32_t seed;
-    float ringDensity;
-};
-
-Vec3 woodColor(const WoodTone& tone, float d, float t, int period) {
-    // Rings run along the length, bent by low-frequency noise; fibres are long streaks;
-    // pores are short dark flecks.
-    const float bend = 0.9f * fbm(phase(t, period, 1), d / 60.f, 1, 3, tone.seed) +
-                       0.5f * fbm(phase(t, period, 2), d / 25.f, 2, 2, tone.seed + 11);
-    const float ring = d * tone.ringDensity + bend;
-    float g = 0.5f + 0.5f * std::sin(2 * kPi * ring);
-    g = g * g * g * g;
-    const float fibre = 0.5f + 0.5f * fbm(phase(t, period, 3), d / 1.6f, 3, 3, tone.seed + 23);
-    const float blotch = 0.5f + 0.5f * fbm(phase(t, period, 1), d / 60.f, 1, 2, tone.seed + 37);
-    Vec3 c = mix(tone.light, tone.dark, clamp01(0.45f * g + 0.35f * fibre + 0.25f * blotch - 0.12f));
-    const float pore = valueNoise(phase(t, period, 16), d / 0.8f, 16, tone.seed + 41);
-    if (pore > 0.7f) c = mix(c, tone.pore, clamp01((pore - 0.7f) * 2.5f));
-    return c;
-}
 
 FrameStyle oak() {
     FrameStyle s;
@@ -160,25 +89,6 @@ FrameStyle maple() {
 }
 
 // ---- gilding -------------------------------------------------------------------------------
-
-Vec3 goldColor(float d, float t, int period, float height, uint32_t seed) {
-    const Vec3 gold = rgb(214, 168, 78), deep = rgb(120, 82, 30), bole = rgb(140, 62, 40);
-    // Recesses hold darker patina; worn high points let the red bole show through.
-    const float wear = 0.5f + 0.5f * fbm(phase(t, period, 3), d / 25.f, 3, 4, seed);
-    Vec3 c = mix(deep, gold, clamp01(0.35f + height / 30.f + 0.25f * (wear - 0.5f)));
-    const float rub = fbm(phase(t, period, 6), d / 6.f, 6, 3, seed + 5);
-    if (height > 14 && rub > 0.35f) c = mix(c, bole, clamp01((rub - 0.35f) * 1.6f));
-    return c;
-}
-
-Material goldMaterial(Vec3 albedo) {
-    Material m;
-    m.albedo = albedo;
-    m.specular = 0.85f;
-    m.shininess = 18.f;
-    m.specColor = rgb(255, 236, 170);
-    return m;
-}
 
 FrameStyle baroque() {
     FrameStyle s;
@@ -355,7 +265,15 @@ FrameStyle whiteGloss() {
 } // namespace
 
 std::vector<FrameStyle> frameStyles() {
-    return {oak(), walnut(), maple(), baroque(), antique(), blackSatin(), aluminium(), whiteGloss()};
+    std::vector<FrameStyle> all = {oak(), walnut(), maple(), baroque(), antique(), blackSatin(), aluminium(), whiteGloss()};
+    // The later frames take 2 x 2 samples a pixel instead of 3 x 3: the library is drawn at
+    // every fresh build, and at 300 dpi the difference does not show.
+    for (auto* family : {carvedStyles, plainStyles})
+        for (FrameStyle& s : family()) {
+            s.samples = 2;
+            all.push_back(std::move(s));
+        }
+    return all;
 }
 
 } // namespace framegen
