@@ -65,7 +65,9 @@ TNewFrameForm::TNewFrameForm(const QStringList& groups, const Image& photo, QWid
     auto* pictureRow = new QHBoxLayout;
     pictureRow->addWidget(m_pictureEdit, 1);
     pictureRow->addWidget(browse);
-    form->addRow(QStringLiteral("&Picture:"), pictureRow);
+    auto* pictureLabel = new QLabel(QStringLiteral("&Picture:"), this);
+    pictureLabel->setBuddy(m_pictureEdit);
+    form->addRow(pictureLabel, pictureRow);
 
     m_dpi = new QSpinBox(this);
     m_dpi->setObjectName(QStringLiteral("PictureDpiSpin"));

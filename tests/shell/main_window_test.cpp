@@ -450,6 +450,8 @@ void MainWindowTest::commandTable()
         QVERIFY(window().optionsWindow()->isVisible());
     } else if (item == "InsetSettings1") {
         QCOMPARE(modals, QStringList{"mw::TInsetForm"});
+    } else if (item == "NewFrameFromPicture1") {
+        QCOMPARE(modals, QStringList{"mw::TNewFrameForm"});
     } else if (item == "Frames150dpi" || item == "Frames300dpi") {
         const bool is300 = item == "Frames300dpi";
         QCOMPARE(window().dpiFolder(), is300 ? QStringLiteral("300dpi") : QStringLiteral("150dpi"));
