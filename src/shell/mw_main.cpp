@@ -520,20 +520,53 @@ void TMWMainForm::FormCreate()
 void TMWMainForm::FormShow()
 {
     emit commandStarted(QStringLiteral("FormShow"));
-    if (!m_openFileName.isEmpty() && QFileInfo(m_openFileName).isFile())
-        LoadPhoto(m_openFileName);
+    openRememberedPhoto();
     placeOptionsWindow();
     m_optionsWindow->show();
+    // A window that never gets the focus (no window manager, focus-stealing prevention) still
+    // shows its frames.
+    listFramesOnce();
+}
+
+void TMWMainForm::openRememberedPhoto()
+{
+    if (m_openFileName.isEmpty())
+        return;
+    LoadOutcome outcome;
+    {
+        WaitCursor wait;
+        outcome = m_document.loadPhoto(m_openFileName);
+    }
+    if (outcome.loaded()) {
+        showShownImage();
+        m_iev->setMouseInteraction(ImageView::MouseInteraction::Select);
+        return;
+    }
+    const QString sample = samplePhotoPath(programFolder());
+    if (m_openFileName == sample)
+        return;  // no sample either: the view stays empty, as with no photo at all
+    DisplayHint(QStringLiteral("The last photo, %1, could not be opened; the sample photo is shown.")
+                    .arg(QFileInfo(m_openFileName).fileName()));
+    m_openFileName = sample;
+    if (m_document.loadPhoto(sample).loaded()) {
+        showShownImage();
+        m_iev->setMouseInteraction(ImageView::MouseInteraction::Select);
+    }
+}
+
+void TMWMainForm::listFramesOnce()
+{
+    if (m_framesListed)
+        return;
+    m_framesListed = true;
+    ListFrameGroups();
 }
 
 void TMWMainForm::FormActivate()
 {
     emit commandStarted(QStringLiteral("FormActivate"));
     UpdateEditMenu();
-    if (!m_framesListed) {
-        ListFrameGroups();
-        m_framesListed = true;
-    }
+    listFramesOnce();
 }
 
 void TMWMainForm::FormClose()
@@ -673,8 +706,9 @@ void TMWMainForm::Open1Click()
     const QString chosen = m_openDialog(this, m_openFileName);
     if (chosen.isEmpty())
         return;
-    m_openFileName = chosen;
-    LoadPhoto(chosen);
+    // Only a photo that opened is the one remembered for the next start.
+    if (LoadPhoto(chosen))
+        m_openFileName = chosen;
     AddRecentFile(chosen);
 }
 
@@ -714,7 +748,7 @@ void TMWMainForm::Exit1Click()
 // ---------------------------------------------------------------------------------------------
 // Photo workspace
 
-void TMWMainForm::LoadPhoto(const QString& path)
+bool TMWMainForm::LoadPhoto(const QString& path)
 {
     LoadOutcome outcome;
     {
@@ -724,16 +758,17 @@ void TMWMainForm::LoadPhoto(const QString& path)
     switch (outcome.kind) {
     case LoadOutcome::Kind::NotFound:
         showMessage(this, QMessageBox::Warning, outcome.message);
-        return;
+        return false;
     case LoadOutcome::Kind::Undecodable:
         // The previous photo and view stay as they were.
         showMessage(this, QMessageBox::Warning, outcome.message);
-        return;
+        return false;
     case LoadOutcome::Kind::Loaded:
         break;
     }
     showShownImage();
     m_iev->setMouseInteraction(ImageView::MouseInteraction::Select);
+    return true;
 }
 
 void TMWMainForm::showShownImage()
@@ -741,7 +776,15 @@ void TMWMainForm::showShownImage()
     m_iev->setImage(m_document.sharedShownImage());
     m_iev->setDisplayColours(m_document.screenColours());
     m_iev->deselect();
+    showViewSize();
     m_tryOn->setPhoto(m_document.sharedOriginalPhoto());  // a new photo or a crop
+}
+
+void TMWMainForm::showViewSize()
+{
+    // The size panel tells what the view shows now: a new photo, a paste, a crop, an undo, a
+    // framing.
+    m_statusPanel0->setText(sizeText(m_iev->image().width(), m_iev->image().height()));
 }
 
 void TMWMainForm::Edit1Click()
@@ -767,8 +810,10 @@ void TMWMainForm::UpdateEditMenu()
 void TMWMainForm::UndoMenuClick()
 {
     emit commandStarted(QStringLiteral("UndoMenuClick"));
-    if (m_document.undo())
+    if (m_document.undo()) {
         m_iev->setImage(m_document.sharedShownImage());
+        showViewSize();
+    }
 }
 
 void TMWMainForm::CropMenuClick()
@@ -827,8 +872,8 @@ void TMWMainForm::IEVSelectionChange()
 
 void TMWMainForm::FileMenuHandlerOpen(const QString& path)
 {
-    m_openFileName = path;
-    LoadPhoto(path);
+    if (LoadPhoto(path))
+        m_openFileName = path;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -904,7 +949,7 @@ void TMWMainForm::FrameThumbsDblClick()
     const auto cleanUp = qScopeGuard([this] {
         m_iev->setMouseInteraction(ImageView::MouseInteraction::None);
         m_document.markFrameApplied();
-        m_statusPanel0->setText(sizeText(m_iev->image().width(), m_iev->image().height()));
+        showViewSize();
         m_browser->thumbs()->setCursor(Qt::ArrowCursor);
     });
 
@@ -931,7 +976,12 @@ void TMWMainForm::HelpContents1Click()
 {
     emit commandStarted(QStringLiteral("HelpContents1Click"));
     // Silent when neither the help file nor the user guide can be opened.
-    openHelpContents(m_helpFile, programFolder());
+    if (!openHelpContents(m_helpFile, programFolder())) {
+        const QString guide = userGuidePath(programFolder());
+        showMessage(this, QMessageBox::Information,
+                    guide.isEmpty() ? QStringLiteral("No program could show the help, and the user guide is not installed.")
+                                    : QStringLiteral("No program could show the help. The user guide is here:\n%1").arg(guide));
+    }
 }
 
 void TMWMainForm::HelpFlyoverHintsMenuClick()
@@ -955,7 +1005,9 @@ void TMWMainForm::DisplayHint(const QString& hint)
 
 void TMWMainForm::OpenWebPage(const QString& address)
 {
-    openUrl(QUrl(address));
+    if (!openUrl(QUrl(address)))
+        showMessage(this, QMessageBox::Information,
+                    QStringLiteral("No program could open the web page. Its address is:\n%1").arg(address));
 }
 
 // ---------------------------------------------------------------------------------------------

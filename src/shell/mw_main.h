@@ -133,7 +133,14 @@ public slots:
     void OpenWebPage(const QString& address);
 
     // Photo workspace.
-    void LoadPhoto(const QString& path);
+    // True when the photo was read; a file that does not open or decode is told in a box.
+    bool LoadPhoto(const QString& path);
+    // The photo remembered from the last run, or the sample when it no longer opens: a note in
+    // the hint panel instead of a box, so one bad file does not spoil every start.
+    void openRememberedPhoto();
+    // Lists the frame groups once, at the first show or activation, whichever comes first.
+    void listFramesOnce();
+    void showViewSize();
     void UpdateEditMenu();
     void PrepareFinalImage();
 

@@ -58,6 +58,8 @@ private slots:
     void insetDialog();
     void insetDialogCancelCreatesNothing();
     void insetDialogUnwritableFolderReportsAndWritesNothing();
+    void listingRunsNoOtherInputInsideIt();
+    void clickOnBlankSpaceKeepsTheSelection();
 
 private:
     QString group(const QString& dpi, const QString& name) const
@@ -459,6 +461,37 @@ void FrameBrowserTest::insetDialogUnwritableFolderReportsAndWritesNothing()
     QCOMPARE(m_messages[0].title, applicationTitle());
     QVERIFY(!QDir(m_program->path() + "/frames").exists());
     QVERIFY(!QDir(userFrames).exists());
+}
+
+void FrameBrowserTest::listingRunsNoOtherInputInsideIt()
+{
+    writeFrame(group("150dpi", "Wood"), "oak");
+    writeFrame(group("150dpi", "Wood"), "ash", 30);
+    // Input queued before a listing (a key, a close) runs after it, and sees it whole.
+    int rowsSeen = -1;
+    QMetaObject::invokeMethod(this, [&] { rowsSeen = browser().model()->rowCount(); }, Qt::QueuedConnection);
+    browser().ListFrameGroups("150dpi");
+    QCOMPARE(rowsSeen, -1);
+    browser().ListFrames(group("150dpi", "Wood"));
+    QCOMPARE(rowsSeen, -1);
+    QTRY_COMPARE(rowsSeen, 2);
+}
+
+void FrameBrowserTest::clickOnBlankSpaceKeepsTheSelection()
+{
+    writeFrame(group("150dpi", "Wood"), "oak");
+    browser().show();
+    browser().ListFrameGroups("150dpi");
+    QCOMPARE(browser().selectedIndex(), 0);
+    QWidget* viewport = browser().thumbs()->viewport();
+    const QPoint blank(viewport->width() - 5, viewport->height() - 5);
+    QVERIFY(!browser().thumbs()->indexAt(blank).isValid());
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, blank);
+    QCOMPARE(browser().selectedIndex(), 0);
+    QCOMPARE(browser().selectedNameCaption(), QStringLiteral("oak"));
+    // A click on a cell still selects it.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, browser().thumbs()->visualRect(browser().model()->index(0)).center());
+    QCOMPARE(browser().selectedIndex(), 0);
 }
 
 } // namespace mw

@@ -98,6 +98,9 @@ private slots:
     void exitRunsFormCloseOnce();
     void commandErrorShownInMessageBox();
     void iconsAreDrawnAtEveryScale();
+    void badPhotoIsNotRememberedAndTheNextStartShowsTheSample();
+    void firstShowListsTheFramesWithoutTheFocus();
+    void sizePanelFollowsWhatTheViewShows();
 
 private:
     // A photo whose pixels tell their position, so a crop or a swap shows in the pixels.
@@ -882,7 +885,32 @@ void MainWindowTest::helpContentsOpensHelpFileOnlyWhenPresent()
     QFile::remove(help);
     QTest::keyClick(&window(), Qt::Key_F1);
     QVERIFY(m_opened.isEmpty());
-    QVERIFY(m_messages.isEmpty());
+    // Nothing to open: the user is told so instead of nothing happening.
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY(m_messages[0].text.contains("user guide is not installed"));
+    m_messages.clear();
+
+    // A guide but nothing that can show it (no web browser): the message says where it is.
+    const QString guide = TMWMainForm::programFolder() + "guide/index.html";
+    QVERIFY(QDir().mkpath(TMWMainForm::programFolder() + "guide"));
+    {
+        QFile f(guide);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    setUrlOpener([](const QUrl&) { return false; });
+    QTest::keyClick(&window(), Qt::Key_F1);
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages[0].text.contains(guide), qPrintable(m_messages[0].text));
+    m_messages.clear();
+    window().OpenWebPage("https://example.com/mountwell");
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY(m_messages[0].text.contains("https://example.com/mountwell"));
+    m_messages.clear();
+    QDir(TMWMainForm::programFolder() + "guide").removeRecursively();
+    setUrlOpener([this](const QUrl& url) {
+        m_opened << url;
+        return true;
+    });
 
     {
         QFile f(help);
@@ -954,6 +982,91 @@ void MainWindowTest::iconsAreDrawnAtEveryScale()
             QVERIFY2(a != b, qPrintable(QString("icons %1 and %2 alike").arg(index - 1).arg(index)));
         }
     }
+}
+
+void MainWindowTest::badPhotoIsNotRememberedAndTheNextStartShowsTheSample()
+{
+    const QString sample = TMWMainForm::programFolder() + "sample.jpg";
+    QFile::remove(sample);
+    QVERIFY(QFile::copy(writePhoto("sample-src.jpg", photo(32, 24)), sample));
+    const auto removeSample = qScopeGuard([&] { QFile::remove(sample); });
+
+    // Opened on purpose, a bad file is told in a box, and is not the photo remembered.
+    const QString bad = m_dir.filePath("bad.jpg");
+    {
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("this is text, not a photo");
+    }
+    const QString good = writePhoto("good.png", photo(17, 11));
+    window().FileMenuHandlerOpen(good);
+    window().FileMenuHandlerOpen(bad);
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY(m_messages[0].text.startsWith("Cannot read image:"));
+    QCOMPARE(window().openFileName(), good);
+    window().close();
+
+    // The remembered photo is spoilt before the next start: it is passed over quietly.
+    {
+        QFile f(good);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("\x89PNG\r\n\x1a\n truncated");
+    }
+    m_messages.clear();
+    for (int start = 0; start < 2; ++start) {
+        TMWMainForm next;
+        next.show();
+        QTRY_VERIFY(!next.startUpPending());
+        QCOMPARE(m_messages.size(), 0);
+        QCOMPARE(next.originalPhoto().width(), 32);  // the sample, as on a first run
+        if (start == 0)
+            QVERIFY2(next.statusPanelText(1).contains("good.png"), qPrintable(next.statusPanelText(1)));
+        next.close();
+    }
+}
+
+void MainWindowTest::firstShowListsTheFramesWithoutTheFocus()
+{
+    TMWMainForm fresh;
+    QSignalSpy spy(&fresh, &TMWMainForm::commandStarted);
+    fresh.setAttribute(Qt::WA_ShowWithoutActivating);
+    fresh.show();
+    QTRY_VERIFY(!fresh.startUpPending());
+    QCOMPARE(fresh.frameBrowser()->model()->rowCount(), 1);
+    QCOMPARE(fresh.frameBrowser()->selectedIndex(), 0);
+    // A later activation finds the listing done.
+    fresh.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&fresh));
+    // Listed by the show itself, not by an activation that may never come.
+    QStringList order;
+    for (const QList<QVariant>& args : spy)
+        if (args.value(0).toString() == "FoldersCBxChange" || args.value(0).toString() == "FormActivate")
+            order << args.value(0).toString();
+    order.removeDuplicates();
+    QCOMPARE(order.value(0), QStringLiteral("FoldersCBxChange"));
+    QCOMPARE(order.count("FoldersCBxChange"), 1);
+}
+
+void MainWindowTest::sizePanelFollowsWhatTheViewShows()
+{
+    window().FileMenuHandlerOpen(writePhoto("first.png", photo(40, 30)));
+    QCOMPARE(window().statusPanelText(0), QStringLiteral("40x30"));
+    QGuiApplication::clipboard()->setMimeData(mimeDataForImage(photo(9, 7)));
+    QTest::keyClick(&window(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(window().statusPanelText(0), QStringLiteral("9x7"));
+    window().mainView()->setSelection(SelectionRect{1, 1, 5, 4});
+    m_answer = QMessageBox::Ok;
+    window().Edit1Click();
+    action("CropMenu")->trigger();
+    QCOMPARE(window().originalPhoto().width(), 5);
+    QCOMPARE(window().statusPanelText(0), QStringLiteral("5x4"));
+    // Undo takes a framing's drop shadow off again.
+    window().FileMenuHandlerOpen(writePhoto("second.png", photo(40, 30)));
+    const Image shadowed = frameWithShadow();
+    QCOMPARE(window().statusPanelText(0), QStringLiteral("%1x%2").arg(shadowed.width()).arg(shadowed.height()));
+    QTest::keyClick(&window(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(window().mainView()->image().width(), 40);
+    QCOMPARE(window().statusPanelText(0), QStringLiteral("40x30"));
 }
 
 } // namespace mw

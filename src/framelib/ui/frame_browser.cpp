@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace mw {
@@ -104,9 +105,23 @@ void FrameBrowser::buildGrid()
     m_frameThumbs->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // A cell's hint (what is wrong with its frame) follows the pointer in the status bar.
     m_frameThumbs->setMouseTracking(true);
+    m_frameThumbs->viewport()->installEventFilter(this);
     m_frameThumbs->setStyleSheet(QStringLiteral("QListView#FrameThumbs { background: white; }"));
     layout->addWidget(m_frameThumbs);
     connect(m_frameThumbs, &QListView::doubleClicked, this, [this] { emit frameActivated(); });
+}
+
+bool FrameBrowser::eventFilter(QObject* watched, QEvent* event)
+{
+    // A press on blank space would clear the single selection, after which the frame commands
+    // have nothing to act on; the selected frame stays selected instead.
+    if (watched == m_frameThumbs->viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!m_frameThumbs->indexAt(mouse->position().toPoint()).isValid())
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FrameBrowser::setLibraryRoot(const QString& root)
@@ -164,15 +179,11 @@ bool FrameBrowser::isFilling() const
 
 void FrameBrowser::ListFrameGroups(const QString& dpiFolder)
 {
-    const int listing = ++m_groupListing;
     ++m_frameListing;  // whatever group was being listed stops
     m_dpiFolder = dpiFolder;
     m_foldersCbx->clear();
     m_loader->cancel();
     m_model->clear();
-    QCoreApplication::processEvents();
-    if (listing != m_groupListing)
-        return;  // a newer listing of the groups has taken over
 
     if (m_library.hasDpiSet(m_dpiFolder)) {
         const QStringList groups = m_library.groups(m_dpiFolder);
@@ -209,9 +220,6 @@ void FrameBrowser::UpDown1Click(UpDownArrows::Button)
 void FrameBrowser::ListFrames(const QString& groupFolder)
 {
     const int listing = ++m_frameListing;
-    QCoreApplication::processEvents();
-    if (listing != m_frameListing)
-        return;
     FillFrameThumbnails(listing, m_library.framesOfFolder(groupFolder));
 }
 

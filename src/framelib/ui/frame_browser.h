@@ -76,6 +76,10 @@ public slots:
     // added to the library).
     void showFrame(const QString& group, const QString& name);
 
+protected:
+    // Keeps the selection when a click lands on the grid's blank space.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // A handler of the browser has started (its name), for the window's command log.
     void handlerStarted(const QString& handler);
@@ -92,7 +96,6 @@ private:
 
     FrameLibrary m_library;
     QString m_dpiFolder = QStringLiteral("150dpi");
-    int m_groupListing = 0;
     int m_frameListing = 0;
 
     QWidget* m_panel1 = nullptr;
