@@ -279,14 +279,21 @@ void TMWMainForm::bindEditShortcut(const QKeySequence& keys, QAction* item, void
     // acts only when enabled. Undo is never visible, so its state is kept apart from the item.
     auto* shortcut = new QShortcut(keys, this);
     shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, this, [this, item, handler] {
+    const auto act = [this, item, handler] {
         guarded(this, [&] {
             Edit1Click();
             const bool enabled = item == m_undoMenu ? m_undoEnabled : item->isEnabled();
             if (enabled)
                 (this->*handler)();
         });
-    });
+    };
+    connect(shortcut, &QShortcut::activated, this, act);
+    // While the menu bar holds the keyboard (a menu opened and closed with the keys), the item's
+    // own shortcut matches too. Qt then hands the key to one of the two, flagged as ambiguous:
+    // whichever gets it acts, so the key works exactly once whatever the menus did.
+    connect(shortcut, &QShortcut::activatedAmbiguously, this, act);
+    m_editShortcuts[item] = act;
+    item->installEventFilter(this);
 }
 
 void TMWMainForm::run(void (TMWMainForm::*handler)())
@@ -608,6 +615,12 @@ bool TMWMainForm::event(QEvent* event)
 
 bool TMWMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Shortcut) {
+        if (const auto it = m_editShortcuts.find(watched); it != m_editShortcuts.end()) {
+            it->second();
+            return true;
+        }
+    }
     if (event->type() == QEvent::Expose && m_showWorkPending && watched == static_cast<QObject*>(windowHandle()) && windowHandle()->isExposed())
         QTimer::singleShot(0, this, &TMWMainForm::runShowWork);
     if (event->type() == QEvent::ToolTip && !m_hintsShown) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -162,6 +163,8 @@ private:
     void buildClientArea();
     void buildStatusBar();
     void bindEditShortcut(const QKeySequence& keys, QAction* item, void (TMWMainForm::*handler)());
+    // The Edit items' keys, by the item that shows them (see bindEditShortcut()).
+    std::map<QObject*, std::function<void()>> m_editShortcuts;
     void run(void (TMWMainForm::*handler)());
     void showShownImage();
     void placeOptionsWindow();

@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
@@ -101,6 +103,8 @@ private slots:
     void badPhotoIsNotRememberedAndTheNextStartShowsTheSample();
     void firstShowListsTheFramesWithoutTheFocus();
     void sizePanelFollowsWhatTheViewShows();
+    void shortcutsWorkAfterEveryMenuWasOpened();
+    void editKeysActWhenTheMenuBarAlsoClaimsThem();
 
 private:
     // A photo whose pixels tell their position, so a crop or a swap shows in the pixels.
@@ -1067,6 +1071,76 @@ void MainWindowTest::sizePanelFollowsWhatTheViewShows()
     QTest::keyClick(&window(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(window().mainView()->image().width(), 40);
     QCOMPARE(window().statusPanelText(0), QStringLiteral("40x30"));
+}
+
+void MainWindowTest::shortcutsWorkAfterEveryMenuWasOpened()
+{
+    window().FileMenuHandlerOpen(writePhoto("menus.png", photo(30, 20)));
+    QTRY_COMPARE(window().frameBrowser()->model()->rowCount(), 1);
+    auto* bar = window().menuBar();
+    // Each menu opened with its Alt key and closed with Escape, which leaves the keyboard with
+    // the menu bar, as a user does; then with the mouse. (The options window, a window of its
+    // own, would take the keyboard back when a menu closes here.)
+    window().optionsWindow()->hide();
+    window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window()));
+    for (const Qt::Key key : {Qt::Key_F, Qt::Key_E, Qt::Key_V, Qt::Key_H}) {
+        QTest::keyClick(&window(), key, Qt::AltModifier);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+    }
+    for (QAction* title : bar->actions()) {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+    }
+    window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window()));
+    // Every shortcut still acts, in any order, sent where the keyboard is.
+    auto keys = [](QKeySequence sequence) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        QTest::keySequence(target, sequence);
+    };
+    QGuiApplication::clipboard()->setMimeData(mimeDataForImage(photo(9, 7, false, 3)));
+    keys(QKeySequence("Ctrl+V"));
+    QCOMPARE(window().originalPhoto().width(), 9);
+    QGuiApplication::clipboard()->clear();
+    keys(QKeySequence("Ctrl+C"));
+    QVERIFY(mimeOffersImage(QGuiApplication::clipboard()->mimeData()));
+    window().frameBrowser()->setSelectedIndex(0);
+    window().optionsWindow()->setShadowPosition(4);
+    keys(QKeySequence("F5"));
+    QVERIFY(window().frameApplied());
+    QVERIFY(window().mainView()->image().width() > 9);
+    keys(QKeySequence("Ctrl+Z"));
+    QCOMPARE(window().mainView()->image().width(), 9);
+    m_openDialogAnswers.clear();
+    keys(QKeySequence("Ctrl+O"));
+    QCOMPARE(m_openDialogRuns, 1);
+    keys(QKeySequence("Ctrl+S"));
+    QCOMPARE(m_saveDialogRuns, 1);
+    keys(QKeySequence("Ctrl+X"));
+    QVERIFY(!window().isVisible());
+}
+
+void MainWindowTest::editKeysActWhenTheMenuBarAlsoClaimsThem()
+{
+    // With the keyboard on the menu bar (a menu opened and closed with the keys on a desktop),
+    // an Edit item's own key matches as well as the window's: Qt hands the key, flagged as
+    // ambiguous, to one of them. Whichever gets it, the command runs.
+    for (const bool toItem : {true, false}) {
+        QGuiApplication::clipboard()->setMimeData(mimeDataForImage(photo(9 + toItem, 7, false, 3)));
+        QObject* receiver = action("PasteMenu");
+        if (!toItem)
+            for (QShortcut* s : window().findChildren<QShortcut*>())
+                if (s->key() == QKeySequence("Ctrl+V"))
+                    receiver = s;
+        QShortcutEvent ambiguous(QKeySequence("Ctrl+V"), 0, true);
+        QCoreApplication::sendEvent(receiver, &ambiguous);
+        QCOMPARE(window().originalPhoto().width(), 9 + int(toItem));
+    }
 }
 
 } // namespace mw
