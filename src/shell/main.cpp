@@ -1,5 +1,6 @@
 // The desktop program: one main window, run until it closes.
 #include "shell/app.h"
+#include "shell/guarded_application.h"
 #include "shell/mw_main.h"
 
 #include <QApplication>
@@ -33,7 +34,7 @@ int main(int argc, char** argv)
 {
     const std::unique_ptr<QCoreApplication> app =
         onlyPrints(argc, argv) ? std::make_unique<QCoreApplication>(argc, argv)
-                               : std::make_unique<QApplication>(argc, argv);
+                               : std::make_unique<mw::GuardedApplication>(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mountwell"));
     QApplication::setApplicationVersion(QStringLiteral(MW_VERSION));
     // No application display name: on X11 Qt would append it to every window's title.

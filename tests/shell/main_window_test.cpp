@@ -828,6 +828,22 @@ void MainWindowTest::hintGoesToStatusPanelWithOrWithoutPopups()
     flyover->trigger();
     QVERIFY(flyover->isChecked());
     QVERIFY(window().hintsShown());
+
+    // A hint stays only while the pointer is over its control: leaving a button, a frame cell or
+    // a menu item clears it.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(copyBtn, &leave);
+    QCOMPARE(window().statusPanelText(1), QString());
+    QListView* grid = window().frameBrowser()->thumbs();
+    QTRY_COMPARE(window().frameBrowser()->model()->rowCount(), 1);
+    QTest::mouseMove(grid->viewport(), grid->visualRect(window().frameBrowser()->model()->index(0)).center());
+    QTRY_COMPARE(window().statusPanelText(1), QStringLiteral("oak"));
+    QTest::mouseMove(grid->viewport(), QPoint(grid->viewport()->width() - 3, grid->viewport()->height() - 3));
+    QTRY_COMPARE(window().statusPanelText(1), QString());
+    QTest::mouseMove(grid->viewport(), grid->visualRect(window().frameBrowser()->model()->index(0)).center());
+    QTRY_COMPARE(window().statusPanelText(1), QStringLiteral("oak"));
+    QCoreApplication::sendEvent(grid->viewport(), &leave);
+    QTRY_COMPARE(window().statusPanelText(1), QString());
 }
 
 void MainWindowTest::popUpHintsFollowFlyoverHints()

@@ -1,0 +1,75 @@
+// An exception that escapes an event handler is reported and the program goes on.
+#include "shell/app.h"
+#include "shell/guarded_application.h"
+
+#include <QPainter>
+#include <QTest>
+#include <QWidget>
+
+#include <new>
+#include <stdexcept>
+
+namespace mw {
+
+// A widget whose paint runs out of memory once, as a paint of a 24 MP view may.
+class FailingPaint : public QWidget {
+public:
+    int paints = 0;
+    bool fail = true;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        ++paints;
+        if (fail) {
+            fail = false;
+            throw std::bad_alloc();
+        }
+        QPainter(this).fillRect(rect(), Qt::white);
+    }
+    void mousePressEvent(QMouseEvent*) override { throw std::logic_error("a fault in a click handler"); }
+};
+
+class LastResortTest : public QObject {
+    Q_OBJECT
+private slots:
+    void escapedExceptionsAreReportedAndTheProgramGoesOn()
+    {
+        QList<MessageRequest> messages;
+        setMessageHook([&](const MessageRequest& r) {
+            messages << r;
+            return QMessageBox::Ok;
+        });
+        auto* app = qobject_cast<GuardedApplication*>(QCoreApplication::instance());
+        QVERIFY(app);
+
+        FailingPaint widget;
+        widget.resize(80, 60);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        QTRY_COMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, QStringLiteral("Out of memory."));
+        QCOMPARE(messages[0].title, applicationTitle());
+        // The program lives: the widget paints again.
+        const int before = widget.paints;
+        widget.update();
+        QTRY_VERIFY(widget.paints > before);
+
+        QTest::mouseClick(&widget, Qt::LeftButton);
+        QTRY_COMPARE(messages.size(), 2);
+        QCOMPARE(messages[1].text, QStringLiteral("a fault in a click handler"));
+        QCOMPARE(app->escapedCount(), 2);
+        setMessageHook({});
+    }
+};
+
+} // namespace mw
+
+int main(int argc, char** argv)
+{
+    mw::GuardedApplication app(argc, argv);
+    mw::LastResortTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "last_resort_test.moc"
