@@ -72,21 +72,21 @@ std::string defaultOutputPath(const std::string& photo, const std::string& folde
     return out;
 }
 
-std::string extensionProblem(const std::string& path, bool flatten) {
+mw::Status checkOutputExtension(const std::string& path, bool flatten) {
+    using mw::Status;
     const std::string ext = mw::fileExtension(path);
-    if (ext.empty()) return "-o " + path + ": the file name needs an extension (.jpg, .png, ...)";
-    if (!mw::canWrite(ext)) return "-o " + path + ": cannot write \"." + ext + "\" files";
+    if (ext.empty()) return Status::fail("-o " + path + ": the file name needs an extension (.jpg, .png, ...)");
+    if (!mw::canWrite(ext)) return Status::fail("-o " + path + ": cannot write \"." + ext + "\" files");
     if (!flatten && ext != "png" && ext != "tif" && ext != "tiff")
-        return "--no-flatten keeps the transparency, which needs a .png or .tif output, not \"." + ext + "\"";
-    return {};
+        return Status::fail("--no-flatten keeps the transparency, which needs a .png or .tif output, not \"." + ext +
+                            "\"");
+    return Status::ok();
 }
 
-std::string groupListing(const mw::FrameLibrary& library, int dpi, std::string& error) {
+mw::Result<std::string> groupListing(const mw::FrameLibrary& library, int dpi) {
     const QString dpiFolder = QString::number(dpi) + "dpi";
-    if (!library.hasDpiSet(dpiFolder)) {
-        error = "no frame library for " + std::to_string(dpi) + " dpi in " + s(library.mainRoot());
-        return {};
-    }
+    if (!library.hasDpiSet(dpiFolder))
+        return mw::Status::fail("no frame library for " + std::to_string(dpi) + " dpi in " + s(library.mainRoot()));
     std::string text;
     for (const QString& group : library.groups(dpiFolder))
         for (const QString& thumb : library.frames(dpiFolder, group))
@@ -182,9 +182,9 @@ mw::PhotoMetadata streamedPhotoMetadata(const std::string& photoPath) {
     }
 }
 
-// Frames one photo file into one output file; the reason when it fails, else empty. A JPEG
-// made into a flattened JPEG goes row by row, never held whole, when the frame allows it.
-std::string frameOneFile(const std::string& photoPath, const std::string& outputPath,
+// Frames one photo file into one output file. A JPEG made into a flattened JPEG goes row by
+// row, never held whole, when the frame allows it.
+mw::Status frameOneFile(const std::string& photoPath, const std::string& outputPath,
                          const mw::FramingRequest& request, const mw::ReadOptions& readOptions, bool flatten,
                          bool keepMetadata, mw::Color background, mw::StreamedFramer& framer) {
     const std::string photoExt = mw::fileExtension(photoPath);
@@ -198,13 +198,13 @@ std::string frameOneFile(const std::string& photoPath, const std::string& output
         const mw::StreamedFraming streamed = framer.frame(photoPath, outputPath, metadata);
         switch (streamed.outcome) {
         case mw::StreamedFraming::Outcome::Written:
-            return {};
+            return mw::Status::ok();
         case mw::StreamedFraming::Outcome::PhotoFailed:
-            return "cannot read the photo: " + streamed.status.reason();
+            return mw::Status::fail("cannot read the photo: " + streamed.status.reason());
         case mw::StreamedFraming::Outcome::EncodeFailed:
-            return "cannot write " + outputPath + ": " + streamed.status.reason();
+            return mw::Status::fail("cannot write " + outputPath + ": " + streamed.status.reason());
         case mw::StreamedFraming::Outcome::FrameFailed:
-            return streamed.status.reason();
+            return streamed.status;
         case mw::StreamedFraming::Outcome::Declined:
             break;
         }
@@ -214,20 +214,20 @@ std::string frameOneFile(const std::string& photoPath, const std::string& output
     if (!streamable) metadata = kept(mw::readPhotoMetadata(bytes));
     mw::Image photo;
     const mw::Status rs = mw::decodeImage(bytes, photoExt, photo, readOptions);
-    if (!rs) return "cannot read the photo: " + rs.reason();
+    if (!rs) return mw::Status::fail("cannot read the photo: " + rs.reason());
     const mw::ColourTransformPtr colours = mw::framingColours(metadata.icc);
     mw::FramingRequest photoRequest = request;
     photoRequest.frameColours = colours;
     mw::Result<mw::FramingResult> framed = mw::framePhoto(std::move(photo), photoRequest);
-    if (!framed) return framed.reason();
+    if (!framed) return framed.status();
     mw::FramingResult& result = *framed;
     if (flatten) mw::flattenInPlace(result.image, mw::inPhotoSpace(background, colours));
     mw::WriteOptions wo;
     wo.jpegQuality = kJpegQuality;
     wo.metadata = &metadata;
     const mw::Status ws = mw::writeImage(outputPath, result.image, wo);
-    if (!ws) return "cannot write " + outputPath + ": " + ws.reason();
-    return {};
+    if (!ws) return mw::Status::fail("cannot write " + outputPath + ": " + ws.reason());
+    return mw::Status::ok();
 }
 
 } // namespace
@@ -237,28 +237,24 @@ mw::FrameLibrary libraryFor(const CliOptions& options, const std::string& progra
     return mw::FrameLibrary::single(q(options.library));
 }
 
-FrameLookup resolveFrame(const std::string& frameArg, const mw::FrameLibrary& library, int dpi) {
-    FrameLookup r;
+mw::Result<std::string> resolveFrame(const std::string& frameArg, const mw::FrameLibrary& library, int dpi) {
+    std::string framePath;
     const std::string low = lower(frameArg);
     std::error_code ec;
     if (endsWith(low, ".png")) {
-        r.framePath = frameArg;
+        framePath = frameArg;
     } else if (endsWith(low, ".jpg") || endsWith(low, ".jpeg") || fs::is_regular_file(frameArg, ec)) {
-        r.framePath = s(mw::frameFilePath(q(frameArg)));
+        framePath = s(mw::frameFilePath(q(frameArg)));
     } else {
         const size_t slash = frameArg.rfind('/');
-        if (slash == std::string::npos || slash == 0 || slash + 1 == frameArg.size()) {
-            r.error = "--frame " + frameArg + ": give a thumbnail, a frame file or GROUP/NAME";
-            return r;
-        }
+        if (slash == std::string::npos || slash == 0 || slash + 1 == frameArg.size())
+            return mw::Status::fail("--frame " + frameArg + ": give a thumbnail, a frame file or GROUP/NAME");
         const std::string group = frameArg.substr(0, slash), name = frameArg.substr(slash + 1);
         const QString dpiFolder = QString::number(dpi) + "dpi";
         const QString groupFolder = library.groupFolder(dpiFolder, q(group));
-        if (!QFileInfo(groupFolder).isDir()) {
-            r.error = "--frame " + frameArg + ": no frame group \"" + group + "\" in " + s(library.mainRoot()) +
-                      s(dpiFolder) + "/ (see --list)";
-            return r;
-        }
+        if (!QFileInfo(groupFolder).isDir())
+            return mw::Status::fail("--frame " + frameArg + ": no frame group \"" + group + "\" in " +
+                                    s(library.mainRoot()) + s(dpiFolder) + "/ (see --list)");
         const QStringList thumbs = library.frames(dpiFolder, q(group));
         QString found;
         for (const QString& t : thumbs) {
@@ -277,21 +273,17 @@ FrameLookup resolveFrame(const std::string& frameArg, const mw::FrameLibrary& li
                 }
             }
         }
-        if (found.isEmpty()) {
-            r.error = "--frame " + frameArg + ": no frame \"" + name + "\" in group " + group + " (see --list)";
-            return r;
-        }
-        r.framePath = s(mw::frameFilePath(found));
+        if (found.isEmpty())
+            return mw::Status::fail("--frame " + frameArg + ": no frame \"" + name + "\" in group " + group +
+                                    " (see --list)");
+        framePath = s(mw::frameFilePath(found));
     }
     for (int k : mw::kPieceNumbers) {
-        const std::string piece = s(mw::piecePath(q(r.framePath), k));
-        if (!fs::is_regular_file(piece, ec)) {
-            r.error = "--frame " + frameArg + ": missing frame piece " + piece;
-            r.framePath.clear();
-            return r;
-        }
+        const std::string piece = s(mw::piecePath(q(framePath), k));
+        if (!fs::is_regular_file(piece, ec))
+            return mw::Status::fail("--frame " + frameArg + ": missing frame piece " + piece);
     }
-    return r;
+    return framePath;
 }
 
 OutputPlan planOutputs(const std::vector<std::string>& photos, const std::string& output, bool flatten) {
@@ -301,12 +293,12 @@ OutputPlan planOutputs(const std::vector<std::string>& photos, const std::string
     const bool outputIsFolder =
         !output.empty() && (fs::is_directory(output, ec) || output.back() == '/' || many);
     if (!output.empty() && !outputIsFolder) {
-        plan.fatal = extensionProblem(output, flatten);
-        if (!plan.fatal.empty()) return plan;
+        plan.fatal = checkOutputExtension(output, flatten);
+        if (!plan.fatal) return plan;
     }
     if (outputIsFolder) {
         if (fs::exists(output, ec) && !fs::is_directory(output, ec)) {
-            plan.fatal = "-o " + output + ": with several photos this must be a folder, and it is a file";
+            plan.fatal = mw::Status::fail("-o " + output + ": with several photos this must be a folder, and it is a file");
             return plan;
         }
         if (!fs::exists(output, ec)) plan.folderToCreate = output;
@@ -324,15 +316,15 @@ OutputPlan planOutputs(const std::vector<std::string>& photos, const std::string
     for (size_t i = 0; i < photos.size(); ++i) inputs.try_emplace(keys.keyOfListed(photos[i]), i);
     std::unordered_map<std::string, size_t> taken;  // key -> photo whose output it is
     taken.reserve(photos.size());
-    plan.refused.resize(photos.size());
+    plan.refused.resize(photos.size(), mw::Status::ok());
     for (size_t i = 0; i < photos.size(); ++i) {
         const std::string k = keys.keyOfListed(plan.outputs[i]);
         if (const auto in = inputs.find(k); in != inputs.end())
-            plan.refused[i] = "refused: the output " + plan.outputs[i] + " would overwrite the input photo " +
-                              photos[in->second];
+            plan.refused[i] = mw::Status::fail("refused: the output " + plan.outputs[i] +
+                                               " would overwrite the input photo " + photos[in->second]);
         else if (const auto [out, added] = taken.try_emplace(k, i); !added)
-            plan.refused[i] = "refused: the output " + plan.outputs[i] + " is already the output of " +
-                              photos[out->second];
+            plan.refused[i] = mw::Status::fail("refused: the output " + plan.outputs[i] +
+                                               " is already the output of " + photos[out->second]);
     }
     return plan;
 }
@@ -348,13 +340,12 @@ int run(const CliOptions& options, const Environment& env) {
     case Action::ContactSheet: return runContactSheet(options, env);
     case Action::MakeFrame: return runMakeFrame(options, env);
     case Action::List: {
-        std::string error;
-        const std::string text = groupListing(library, options.dpi, error);
-        if (!error.empty()) {
-            err << "mountwell-frame: " << error << "\n";
+        const mw::Result<std::string> text = groupListing(library, options.dpi);
+        if (!text) {
+            err << "mountwell-frame: " << text.reason() << "\n";
             return 1;
         }
-        *env.out << text;
+        *env.out << *text;
         return 0;
     }
     case Action::CheckLibrary: return runLibraryCheck(library, env);
@@ -384,14 +375,14 @@ int run(const CliOptions& options, const Environment& env) {
         }
     }
 
-    const FrameLookup frame = resolveFrame(options.frame, library, options.dpi);
-    if (frame.framePath.empty()) {
-        err << "mountwell-frame: " << frame.error << "\n";
+    const mw::Result<std::string> frame = resolveFrame(options.frame, library, options.dpi);
+    if (!frame) {
+        err << "mountwell-frame: " << frame.reason() << "\n";
         return 1;
     }
     const OutputPlan plan = planOutputs(photos, options.output, options.flatten);
-    if (!plan.fatal.empty()) {
-        err << "mountwell-frame: " << plan.fatal << "\n";
+    if (!plan.fatal) {
+        err << "mountwell-frame: " << plan.fatal.reason() << "\n";
         return 2;
     }
     if (!plan.folderToCreate.empty()) {
@@ -410,7 +401,7 @@ int run(const CliOptions& options, const Environment& env) {
     const int kernelWorkers = std::max(1, cores / jobs);
 
     mw::FramingRequest request;
-    request.framePath = q(frame.framePath);
+    request.framePath = q(*frame);
     request.scale = options.scale;
     request.shadow = mw::DropShadow{options.shadowPosition, options.shadowDepth, options.shadowColor};
     request.keepBeforeShadow = false;
@@ -434,22 +425,22 @@ int run(const CliOptions& options, const Environment& env) {
         for (int i = next++; i < total; i = next++) {
             const std::string& photoPath = photos[i];
             const auto started = std::chrono::steady_clock::now();
-            std::string why = plan.refused[i];
-            if (why.empty()) {
+            mw::Status outcome = plan.refused[i];
+            if (outcome) {
                 try {
-                    why = frameOneFile(photoPath, plan.outputs[i], request, readOptions, options.flatten,
-                                       !options.strip, options.background, framer);
+                    outcome = frameOneFile(photoPath, plan.outputs[i], request, readOptions, options.flatten,
+                                           !options.strip, options.background, framer);
                 } catch (const std::bad_alloc&) {
-                    why = "not enough memory";
+                    outcome = mw::Status::fail("not enough memory");
                 } catch (const std::exception& e) {
-                    why = e.what();
+                    outcome = mw::Status::fail(e.what());
                 }
             }
-            if (why.empty()) {
+            if (outcome) {
                 reporter.finished();
             } else {
                 anyFailed = true;
-                reporter.failed(photoPath, why);
+                reporter.failed(photoPath, outcome.reason());
             }
             if (options.reportJson) {
                 PhotoReport report;
@@ -457,9 +448,9 @@ int run(const CliOptions& options, const Environment& env) {
                 report.output = plan.outputs[i];
                 report.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                                   started).count();
-                report.error = why;
+                report.error = outcome.reason();
                 std::error_code ec;
-                if (why.empty())
+                if (outcome)
                     report.size = fs::file_size(plan.outputs[i], ec);
                 reporter.line(reportLine(report));
             }

@@ -4,6 +4,7 @@
 #include "cli/cli_options.h"
 #include "framelib/layered_library.h"
 #include "imaging/image.h"
+#include "imaging/status.h"
 
 #include <iosfwd>
 #include <string>
@@ -27,18 +28,15 @@ int run(const CliOptions& options, const Environment& env);
 // library, or the user's over the installed one).
 FrameLibrary libraryFor(const CliOptions& options, const std::string& programFolder);
 
-struct FrameLookup {
-    std::string framePath;  // thumbnail path with ".png"; empty on error
-    std::string error;
-};
 // --frame as a thumbnail, a frame file or GROUP/NAME (frame name or thumbnail stem, any case)
-// in the library's "<dpi>dpi/" set. Also checks that all eight pieces exist.
-FrameLookup resolveFrame(const std::string& frameArg, const FrameLibrary& library, int dpi);
+// in the library's "<dpi>dpi/" set: the thumbnail path with ".png". Also checks that all eight
+// pieces exist.
+Result<std::string> resolveFrame(const std::string& frameArg, const FrameLibrary& library, int dpi);
 
 struct OutputPlan {
-    std::string fatal;                 // the whole run is refused (bad -o)
+    Status fatal = Status::ok();       // the whole run is refused (bad -o)
     std::vector<std::string> outputs;  // one per photo
-    std::vector<std::string> refused;  // per photo: why it is not written (empty: go ahead)
+    std::vector<Status> refused;       // per photo: ok to go ahead, else why it is not written
     std::string folderToCreate;        // -o folder that does not exist yet
 };
 OutputPlan planOutputs(const std::vector<std::string>& photos, const std::string& output, bool flatten);

@@ -63,22 +63,28 @@ bool samePath(const std::string& a, const std::string& b)
 
 } // namespace
 
-ContactSheetLayout::ContactSheetLayout(int tiles) : count(std::max(tiles, 0))
+ContactSheetLayout::ContactSheetLayout(int tiles, int photoWidth, int photoHeight) : count(std::max(tiles, 0))
 {
     columns = std::max(1, int(std::ceil(std::sqrt(double(std::max(count, 1))))));
     rows = std::max(1, (count + columns - 1) / columns);
+    if (photoWidth > 0 && photoHeight > 0) {
+        auto shortSide = [](int a, int b) { return std::max(1, int(std::lround(double(kPicture) * a / b))); };
+        picture = photoWidth >= photoHeight ? QSize(kPicture, shortSide(photoHeight, photoWidth))
+                                            : QSize(shortSide(photoWidth, photoHeight), kPicture);
+    }
 }
 
 QSize ContactSheetLayout::sheetSize() const
 {
-    return {2 * kMargin + columns * kPicture + (columns - 1) * kGap,
-            2 * kMargin + rows * (kPicture + kCaption) + (rows - 1) * kGap};
+    return {2 * kMargin + columns * picture.width() + (columns - 1) * kGap,
+            2 * kMargin + rows * (picture.height() + kCaption) + (rows - 1) * kGap};
 }
 
 QRect ContactSheetLayout::pictureBox(int i) const
 {
     const int col = i % columns, row = i / columns;
-    return {kMargin + col * (kPicture + kGap), kMargin + row * (kPicture + kCaption + kGap), kPicture, kPicture};
+    return {QPoint(kMargin + col * (picture.width() + kGap), kMargin + row * (picture.height() + kCaption + kGap)),
+            picture};
 }
 
 QRect ContactSheetLayout::captionBox(int i) const
@@ -124,16 +130,16 @@ int runContactSheet(const CliOptions& options, const Environment& env)
         return 1;
     }
 
-    const ContactSheetLayout layout(int(tiles.size()));
-    const int box = ContactSheetLayout::kPicture;
-    const Result<PreviewPhoto> shrunk = shrinkPhotoForPreviews(photo, box, box);
+    const ContactSheetLayout layout(int(tiles.size()), photo.width(), photo.height());
+    const int boxW = layout.picture.width(), boxH = layout.picture.height();
+    const Result<PreviewPhoto> shrunk = shrinkPhotoForPreviews(photo, boxW, boxH);
     if (!shrunk) {
         err << "mountwell-frame: " << photoPath << ": " << shrunk.reason() << "\n";
         return 1;
     }
     const PreviewPhoto& small = *shrunk;
     photo.clear();
-    const double pieceShare = previewPieceFactor(small.width, small.height, box, box);
+    const double pieceShare = previewPieceFactor(small.width, small.height, boxW, boxH);
 
     QImage sheet(layout.sheetSize(), QImage::Format_RGB32);
     sheet.fill(Qt::white);
@@ -153,11 +159,11 @@ int runContactSheet(const CliOptions& options, const Environment& env)
             const Result<PreviewPieces> pieces = loadPreviewPieces(tile.framePath, pieceShare);
             const InsetOffsets insets = readInsetOffsets(folderOf(tile.framePath), frameName(tile.framePath));
             const Result<Image> framed =
-                pieces ? framePreview(small, *pieces, options.scale, insets, box, box) : Result<Image>(pieces.status());
+                pieces ? framePreview(small, *pieces, options.scale, insets, boxW, boxH) : Result<Image>(pieces.status());
             if (framed) {
                 const QImage picture = toQImage(*framed);
                 // Centred across, standing on the caption.
-                const QPoint at(pictureBox.left() + (box - picture.width()) / 2,
+                const QPoint at(pictureBox.left() + (boxW - picture.width()) / 2,
                                 pictureBox.bottom() + 1 - picture.height());
                 painter.drawImage(at, picture);
             } else {

@@ -12,18 +12,20 @@
 
 namespace mw::cli {
 
-// Where things lie on a sheet of `count` tiles.
+// Where things lie on a sheet of `count` tiles of a photo of the given size.
 struct ContactSheetLayout {
     static constexpr int kMargin = 24;
-    static constexpr int kPicture = 320;  // the box each picture is fitted into
+    static constexpr int kPicture = 320;  // the long side of the box each picture is fitted into
     static constexpr int kCaption = 28;
     static constexpr int kGap = 24;
 
     int count = 0;
     int columns = 1;
     int rows = 1;
+    // The photo's proportions, so a landscape photo's rows are no taller than its pictures.
+    QSize picture{kPicture, kPicture};
 
-    explicit ContactSheetLayout(int tiles);
+    ContactSheetLayout(int tiles, int photoWidth, int photoHeight);
     QSize sheetSize() const;
     // The picture box of tile i (the picture stands centred on its bottom edge) and the
     // caption line under it.

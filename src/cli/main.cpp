@@ -4,6 +4,7 @@
 #include "cli/contact_sheet.h"
 
 #include <QCoreApplication>
+#include <QtGlobal>
 
 #include <iostream>
 #include <string>
@@ -12,8 +13,22 @@
 
 #include <unistd.h>
 
+namespace {
+
+// The tool's messages go to stderr itself; Qt's own notes (a desktop session's runtime folder
+// that is not set, a platform plugin's remarks) mean nothing to a batch and are dropped. Only a
+// fatal one, which ends the process, is still said.
+void qtMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg)
+        std::cerr << "mountwell-frame: " << message.toStdString() << std::endl;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    qInstallMessageHandler(qtMessages);
     std::vector<std::string> args(argv + 1, argv + argc);
     const mw::cli::ParseResult parsed = mw::cli::parseArguments(args);
     if (!parsed.options) {

@@ -102,7 +102,12 @@ void writeInsetOffsets(const QString& groupFolder, const QString& frameName, Ins
     const QString folder = folderOf(path);
     if (files.size() > 1 && !QFileInfo(folder).isDir() && QFileInfo(groupFolder).isDir())
         QDir().mkpath(folder);
-    ini.save(path);
+    try {
+        ini.save(path);
+    } catch (const FileError&) {
+        // The inset dialog's message, which names the group's file and nothing else.
+        throw FileError("Unable to write to " + path.toStdString());
+    }
 }
 
 } // namespace mw

@@ -144,14 +144,13 @@ namespace {
 
 Status runDecoder(DecodeFn decode, std::span<const uint8_t> data, Image& decoded, codecs::DecodeExtras& extras)
 {
-    // A decoder reports its own failures; this only keeps an allocation failure or a refused
-    // size that slipped past it from escaping as an exception.
+    // A decoder reports its own failures; this only keeps an allocation failure from escaping
+    // as an exception. A logic error means the decoder let bad data through unchecked: that is
+    // a fault to fix, not a file that does not decode, so it is thrown on.
     try {
         return decode(data, decoded, extras);
     } catch (const std::bad_alloc&) {
         return Status::fail("not enough memory for the image");
-    } catch (const std::exception& e) {
-        return Status::fail(e.what());
     }
 }
 

@@ -16,7 +16,7 @@ Status readThumbnail(const std::string& path, int boxWidth, int boxHeight, Image
         return readImage(path, out, options);
     } catch (const std::bad_alloc&) {
         return Status::fail("not enough memory to read the picture");
-    } catch (const std::exception& e) {
+    } catch (const FileError& e) {
         return Status::fail(e.what());
     }
 }

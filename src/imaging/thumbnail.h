@@ -10,7 +10,8 @@
 
 namespace mw {
 
-// Never throws for a bad or missing file: every failure comes back as a failed Status.
+// Never throws for a bad or missing file: that comes back as a failed Status. A fault in the
+// program (std::logic_error) is not a bad file and is thrown.
 Status readThumbnail(const std::string& path, int boxWidth, int boxHeight, Image& out);
 
 } // namespace mw

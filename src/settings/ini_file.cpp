@@ -1,9 +1,9 @@
 #include "settings/ini_file.h"
 
+#include "imaging/atomic_file.h"
 #include "imaging/status.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <limits>
 
@@ -103,9 +103,8 @@ void IniFile::save(const QString& path) const
 {
     const QString target = path.isEmpty() ? m_path : path;
     const QByteArray bytes = toBytes();
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw FileError("Unable to write to " + target.toStdString());
+    replaceFileDurably(QFile::encodeName(target).toStdString(),
+                       {reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())});
 }
 
 int IniFile::findSection(const QString& section) const

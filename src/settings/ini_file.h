@@ -5,7 +5,7 @@
 //  * integers read as decimal, or hexadecimal with a "0x", "0X" or "$" prefix, with an
 //    optional leading sign; a missing key or an unreadable value gives the caller's default;
 //  * writing keeps every other section, key, comment and blank line as it was and replaces
-//    the file atomically (temporary file renamed over the old one).
+//    the file atomically (temporary file renamed over the old one) and durably.
 // Text is kept as 8-bit bytes (Latin-1 in, Latin-1 out), so nothing is lost on a round trip.
 #include <QString>
 #include <QStringList>
@@ -23,8 +23,8 @@ public:
     // Reads the file. A missing file gives an empty document and returns false; so does a
     // file that cannot be read.
     bool load(const QString& path);
-    // Replaces the file at `path` (the loaded one when empty) atomically. Throws
-    // mw::FileError ("Unable to write to <path>") when it cannot be written.
+    // Replaces the file at `path` (the loaded one when empty) atomically and durably. Throws
+    // mw::FileError ("Cannot create file \"<path>\". <reason>") when it cannot be written.
     void save(const QString& path = {}) const;
 
     const QString& path() const { return m_path; }

@@ -1,11 +1,11 @@
 #include "settings/settings_document.h"
 
+#include "imaging/atomic_file.h"
 #include "imaging/status.h"
 #include "settings/settings_text.h"
 #include "settings/xml_text_codec.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <pugixml.hpp>
 
@@ -294,9 +294,8 @@ QByteArray SettingsDocument::toBytes() const
 void SettingsDocument::save(const QString& path) const
 {
     const QByteArray bytes = toBytes();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw FileError("Cannot create file " + path.toStdString());
+    replaceFileDurably(QFile::encodeName(path).toStdString(),
+                       {reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())});
 }
 
 } // namespace mw

@@ -41,8 +41,8 @@ public:
     void write(const QString& path, const QString& value);
 
     QByteArray toBytes() const;
-    // Replaces the file atomically (temporary file beside it, renamed over it). Throws
-    // mw::FileError ("Cannot create file <path>") when it cannot.
+    // Replaces the file atomically (temporary file beside it, renamed over it) and durably.
+    // Throws mw::FileError ("Cannot create file \"<path>\". <reason>") when it cannot.
     void save(const QString& path) const;
 
 private:

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstdio>
+
 #include <utility>
 
 namespace mw {
@@ -195,8 +198,8 @@ void SettingsStore::save()
     const QString path = filePath();
     if (m_keepBadFile && QFileInfo::exists(path)) {
         const QString bad = badFilePath();
-        if (!QFile::rename(path, bad))
-            throw FileError("Cannot create file " + bad.toStdString());
+        if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(bad).constData()) != 0)
+            throwCannotCreate(QFile::encodeName(bad).toStdString(), errno);
     }
     m_keepBadFile = false;
     m_document.save(path);

@@ -131,7 +131,7 @@ void TAboutBox::FormShow()
 {
     setWindowTitle(QStringLiteral("About Quillmoor Mountwell"));
     m_productName->setText(QStringLiteral("Quillmoor Mountwell"));
-    m_version->setText(QStringLiteral("Ver: 1.3"));
+    m_version->setText(QStringLiteral("Ver: %1.%2").arg(MW_VERSION_MAJOR).arg(MW_VERSION_MINOR));
 }
 
 void TAboutBox::ClickForURL(QLabel* link)

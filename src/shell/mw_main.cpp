@@ -589,6 +589,8 @@ void TMWMainForm::FormClose()
         m_settings->save();
     });
     m_settings.reset();
+    // The recent-files list is reported the same way when options.ini cannot be written.
+    guarded(this, [this] { m_fileMenuHandler->SaveRecentFiles(); });
 }
 
 bool TMWMainForm::event(QEvent* event)
@@ -736,13 +738,13 @@ void TMWMainForm::SaveAsMenuClick()
         return;
     const QString path = completeSavePath(choice->fileName, choice->typeIndex);
     m_lastSaveName = path;
-    SaveOutcome outcome;
+    Status outcome = Status::ok();
     {
         WaitCursor wait;
         outcome = saveResult(path, m_finalIev->image(), m_document.photoMetadata());
     }
-    if (!outcome.ok)
-        showMessage(this, QMessageBox::Warning, outcome.message);
+    if (!outcome)
+        showMessage(this, QMessageBox::Warning, QString::fromStdString(outcome.reason()));
 }
 
 void TMWMainForm::Revert1Click()

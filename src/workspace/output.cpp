@@ -17,28 +17,29 @@ Image prepareFinalImage(const Image& shown, Color background)
     return out;
 }
 
-SaveOutcome saveResult(const QString& path, const Image& image, const PhotoMetadata& metadata)
+Status saveResult(const QString& path, const Image& image, const PhotoMetadata& metadata)
 {
+    auto fail = [](const QString& message) { return Status::fail(message.toStdString()); };
     const std::string nativePath = QFile::encodeName(path).toStdString();
     const std::string extension = fileExtension(nativePath);
     if (extension.empty())
-        return {false, QStringLiteral("Cannot save \"%1\": the name has no extension that names an image format.").arg(path)};
+        return fail(QStringLiteral("Cannot save \"%1\": the name has no extension that names an image format.").arg(path));
     if (!canWrite(extension))
-        return {false, QStringLiteral("Cannot save \"%1\": no image format is known for the extension \".%2\".")
-                           .arg(path, QString::fromStdString(extension))};
+        return fail(QStringLiteral("Cannot save \"%1\": no image format is known for the extension \".%2\".")
+                        .arg(path, QString::fromStdString(extension)));
     if (image.isEmpty())
-        return {false, QStringLiteral("Cannot save \"%1\": there is no picture to save.").arg(path)};
+        return fail(QStringLiteral("Cannot save \"%1\": there is no picture to save.").arg(path));
     try {
         WriteOptions options;
         options.metadata = &metadata;
         const Status status = writeImage(nativePath, image, options);
         if (!status)
-            return {false, QStringLiteral("Cannot save \"%1\". %2").arg(path, QString::fromStdString(status.reason()))};
+            return fail(QStringLiteral("Cannot save \"%1\". %2").arg(path, QString::fromStdString(status.reason())));
     } catch (const Error& e) {
         // "Cannot create file ..." and friends already carry the path and the reason.
-        return {false, QString::fromLocal8Bit(e.what())};
+        return fail(QString::fromLocal8Bit(e.what()));
     }
-    return {true, {}};
+    return Status::ok();
 }
 
 } // namespace mw

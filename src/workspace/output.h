@@ -2,6 +2,7 @@
 // The output image (what FinalIEV holds) and writing it out.
 #include "imaging/image.h"
 #include "imaging/photo_metadata.h"
+#include "imaging/status.h"
 
 #include <QString>
 
@@ -12,15 +13,11 @@ namespace mw {
 // in proportion. An empty picture gives an empty image.
 Image prepareFinalImage(const Image& shown, Color background);
 
-struct SaveOutcome {
-    bool ok = false;
-    QString message;  // for the user when !ok
-};
-
 // Writes `image` to `path`, the writer chosen by the path's extension (any case). An
 // extension with no writer, an encoder failure or a file that cannot be created all give a
-// message instead of writing; an existing file at `path` is then left as it was. The photo's
-// `metadata` go into formats that can hold them.
-SaveOutcome saveResult(const QString& path, const Image& image, const PhotoMetadata& metadata = {});
+// failed Status whose reason is the whole message for the user (UTF-8) instead of writing; an
+// existing file at `path` is then left as it was. The photo's `metadata` go into formats that
+// can hold them.
+Status saveResult(const QString& path, const Image& image, const PhotoMetadata& metadata = {});
 
 } // namespace mw

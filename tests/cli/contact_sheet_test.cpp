@@ -84,15 +84,16 @@ TEST_F(ContactSheet, EveryStarterFrameCaptionedUnderItsPreview)
     ASSERT_GE(frames, 24);
     EXPECT_NE(r.output.find(std::to_string(frames) + " frames"), std::string::npos) << r.output;
 
+    mw::Image full;
+    ASSERT_TRUE(mw::readImage(photo, full).isOk());
     mw::Image sheet;
     ASSERT_TRUE(mw::readImage(out.string(), sheet).isOk());
-    const Layout layout(frames);
+    const Layout layout(frames, full.width(), full.height());
     ASSERT_EQ(sheet.width(), layout.sheetSize().width());
     ASSERT_EQ(sheet.height(), layout.sheetSize().height());
 
-    mw::Image full;
-    ASSERT_TRUE(mw::readImage(photo, full).isOk());
-    const mw::PreviewPhoto small = mw::shrinkPhotoForPreviews(full, Layout::kPicture, Layout::kPicture).value();
+    const int boxW = layout.picture.width(), boxH = layout.picture.height();
+    const mw::PreviewPhoto small = mw::shrinkPhotoForPreviews(full, boxW, boxH).value();
     int i = 0;
     for (const QString& group : mw::listGroups(root, "300dpi"))
         for (const QString& thumb : mw::listFrames(root + "300dpi/" + group + "/")) {
@@ -101,7 +102,7 @@ TEST_F(ContactSheet, EveryStarterFrameCaptionedUnderItsPreview)
             const mw::Image preview =
                 mw::framePreview(small, mw::loadPreviewPieces(framePath, 1.0).value(), 0.5,
                                  mw::readInsetOffsets(mw::folderOf(framePath), mw::frameName(framePath)),
-                                 Layout::kPicture, Layout::kPicture)
+                                 boxW, boxH)
                     .value();
             const QRect box = layout.pictureBox(i);
             const int x0 = box.left() + (box.width() - preview.width()) / 2;
@@ -167,7 +168,7 @@ TEST_F(ContactSheet, FrameWithAMissingPieceIsReportedInItsTile)
     EXPECT_NE(r.output.find("ash_07.png"), std::string::npos) << r.output;
     mw::Image sheet;
     ASSERT_TRUE(mw::readImage(out.string(), sheet).isOk());
-    const Layout layout(2);
+    const Layout layout(2, 100, 80);
     // Tile 0 (ash) is the grey card; tile 1 (box) shows the blue frame around the red photo,
     // 100 x 80 as it is (never enlarged).
     const QRect ash = layout.pictureBox(0), box = layout.pictureBox(1);
@@ -178,6 +179,52 @@ TEST_F(ContactSheet, FrameWithAMissingPieceIsReportedInItsTile)
     const mw::Rgba inside = sheet.pixel(box.center().x(), box.bottom() - 40);
     EXPECT_GT(inside.r, 150);
     EXPECT_LT(inside.b, 100);
+}
+
+// Each tile's box takes the photo's proportions: the framed picture of a landscape photo fills
+// its box from the top, with no empty band above the row, and a portrait photo's from side to
+// side.
+TEST_F(ContactSheet, TilesTakeThePhotosProportions)
+{
+    struct Case {
+        const char* what;
+        int width, height;
+        QSize picture;
+    };
+    const Case cases[] = {{"landscape", 800, 400, {320, 160}}, {"portrait", 300, 600, {160, 320}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const path p = photo(std::string(c.what) + ".png", c.width, c.height);
+        const path out = dir / (std::string(c.what) + "_sheet.png");
+        const ToolRun r = runTool({"--contact-sheet", out.string(), "--library", library(), p.string()});
+        ASSERT_EQ(r.status, 0) << r.output;
+        mw::Image sheet;
+        ASSERT_TRUE(mw::readImage(out.string(), sheet).isOk());
+        const Layout layout(1, c.width, c.height);
+        EXPECT_EQ(layout.picture, c.picture);
+        ASSERT_EQ(sheet.width(), layout.sheetSize().width());
+        ASSERT_EQ(sheet.height(), layout.sheetSize().height());
+        // The blue frame runs along the box's top edge (landscape) or its left edge (portrait).
+        const QRect box = layout.pictureBox(0);
+        const bool landscape = c.width > c.height;
+        const mw::Rgba edge = landscape ? sheet.pixel(box.center().x(), box.top())
+                                        : sheet.pixel(box.left(), box.center().y());
+        EXPECT_LT(edge.r, 60);
+        EXPECT_GT(edge.b, 150);
+    }
+}
+
+// The sheet needs a drawing platform, whose start-up notes (a desktop session's runtime folder
+// that is not set, as under cron or in a container) are not the tool's to print: the output is
+// the tool's own line and nothing else.
+TEST_F(ContactSheet, OnlyTheToolsOwnWordsWithoutARuntimeFolder)
+{
+    const path out = dir / "sheet.png";
+    const mwtest::ToolRun r = mwtest::runProgram(
+        MW_CLI_EXE, {"--contact-sheet", out.string(), "--library", library(), photo("p.png").string()},
+        "unset XDG_RUNTIME_DIR; ");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, out.string() + ": 1 frames\n");
 }
 
 } // namespace

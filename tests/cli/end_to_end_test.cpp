@@ -270,6 +270,33 @@ TEST_F(CliRun, AFullDiskFailsOnlyThePhotosThatDoNotFit) {
         << "only the two small results, no temporary files";
 }
 
+// The umask belongs to the whole process: a batch of four workers must never change it, not
+// even for a moment, or a file or folder made meanwhile by another worker comes out writable by
+// everybody. Many tiny photos make the workers finish files at the same moments.
+TEST_F(CliRun, ABatchOfFourWorkersMakesNothingWritableByOthers) {
+    std::vector<std::string> args = {"--library", library(), "--frame", "Tiny/box", "-j", "4", "-o",
+                                     (dir / "out" / "deeper").string()};
+    mwtest::fs::create_directories(dir / "photos");
+    for (int i = 0; i < 400; ++i) {
+        const path p = dir / "photos" / ("p" + std::to_string(i) + ".png");
+        mwtest::writeOrFail(p, mw::Image(30, 30, false, mwtest::kPhotoRed));
+        args.push_back(p.string());
+    }
+    const ToolRun r = runTool(args, "umask 022; ");
+    ASSERT_EQ(r.status, 0) << r.output;
+    int files = 0;
+    for (const path& made : {dir / "out", dir / "out" / "deeper"}) {
+        EXPECT_EQ(mwtest::fs::status(made).permissions() & mwtest::fs::perms::all, mwtest::fs::perms(0755)) << made;
+    }
+    for (const auto& entry : mwtest::fs::directory_iterator(dir / "out" / "deeper")) {
+        ++files;
+        const auto mode = entry.status().permissions();
+        EXPECT_EQ(mode & (mwtest::fs::perms::group_write | mwtest::fs::perms::others_write), mwtest::fs::perms::none)
+            << entry.path() << " is writable by others";
+    }
+    EXPECT_EQ(files, 400);
+}
+
 // A photo turned by its EXIF tag is decoded whole on the framing thread; with too little memory
 // for it (an address space limit on the tool) that thread's failure must become the photo's
 // own error once both threads have stopped, and the batch goes on.
@@ -479,7 +506,8 @@ TEST(CliRunPlain, HelpVersionAndBadOption) {
         EXPECT_NE(help.output.find(opt), std::string::npos) << opt;
     const ToolRun version = runTool({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.output.rfind("mountwell-frame ", 0), 0u) << version.output;
+    // The same version as the package and the About box ("Ver: 1.3").
+    EXPECT_EQ(version.output, "mountwell-frame 1.3.0\n");
     const ToolRun bad = runTool({"--frobnicate", "x.jpg"});
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.output.find("unknown option --frobnicate"), std::string::npos) << bad.output;

@@ -99,27 +99,29 @@ TEST_F(CliLookup, EveryFrameFormGivesTheSameFrameFile) {
     for (const std::string& form : {std::string("Tiny/box"), std::string("tiny/BOX"), (group / "box_thumb.jpg").string(),
                                     expected}) {
         const auto r = mw::cli::resolveFrame(form, root, 150);
-        EXPECT_EQ(r.framePath, expected) << form << ": " << r.error;
+        ASSERT_TRUE(r) << form << ": " << r.reason();
+        EXPECT_EQ(*r, expected) << form;
     }
     // A thumbnail named past the first underscore answers to its frame name and its full stem.
     mwtest::fs::copy_file(group / "box_thumb.jpg", group / "box_light_thumb.jpg");
     mwtest::fs::remove(group / "box_thumb.jpg");
     for (const char* form : {"Tiny/box", "Tiny/Box_Light"}) {
         const auto r = mw::cli::resolveFrame(form, root, 150);
-        EXPECT_EQ(r.framePath, (group / "box_light_thumb.png").string()) << form << ": " << r.error;
+        ASSERT_TRUE(r) << form << ": " << r.reason();
+        EXPECT_EQ(*r, (group / "box_light_thumb.png").string()) << form;
     }
 }
 
 TEST_F(CliLookup, MissingFramesAndPiecesAreNamed) {
     const mw::FrameLibrary root = mw::FrameLibrary::single(QString::fromStdString(library()));
-    EXPECT_NE(mw::cli::resolveFrame("Tiny/oak", root, 150).error.find("no frame \"oak\""), std::string::npos);
-    EXPECT_NE(mw::cli::resolveFrame("Gone/box", root, 150).error.find("no frame group \"Gone\""), std::string::npos);
-    EXPECT_NE(mw::cli::resolveFrame("Tiny/box", root, 300).error.find("no frame group"), std::string::npos);
-    EXPECT_NE(mw::cli::resolveFrame("box", root, 150).error.find("GROUP/NAME"), std::string::npos);
+    EXPECT_NE(mw::cli::resolveFrame("Tiny/oak", root, 150).reason().find("no frame \"oak\""), std::string::npos);
+    EXPECT_NE(mw::cli::resolveFrame("Gone/box", root, 150).reason().find("no frame group \"Gone\""), std::string::npos);
+    EXPECT_NE(mw::cli::resolveFrame("Tiny/box", root, 300).reason().find("no frame group"), std::string::npos);
+    EXPECT_NE(mw::cli::resolveFrame("box", root, 150).reason().find("GROUP/NAME"), std::string::npos);
     mwtest::fs::remove(group / "box_07.png");
     const auto r = mw::cli::resolveFrame("Tiny/box", root, 150);
-    EXPECT_TRUE(r.framePath.empty());
-    EXPECT_NE(r.error.find((group / "box_07.png").string()), std::string::npos) << r.error;
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.reason().find((group / "box_07.png").string()), std::string::npos) << r.reason();
 }
 
 using CliPlan = mwtest::CliFixture;
@@ -133,7 +135,7 @@ TEST_F(CliPlan, OutputNames) {
     EXPECT_EQ(plan.folderToCreate, (dir / "out").string());
     EXPECT_EQ(plan.outputs[1], (dir / "out" / "b_framed.png").string());
     plan = mw::cli::planOutputs({a}, (dir / "single.tif").string(), false);
-    EXPECT_TRUE(plan.fatal.empty()) << plan.fatal;
+    EXPECT_TRUE(plan.fatal) << plan.fatal.reason();
     EXPECT_EQ(plan.outputs[0], (dir / "single.tif").string());
     plan = mw::cli::planOutputs({a}, dir.string(), true);  // an existing folder
     EXPECT_EQ(plan.outputs[0], (dir / "a_framed.jpg").string());
@@ -146,25 +148,27 @@ TEST_F(CliPlan, RefusesToOverwriteInputsOrEarlierOutputs) {
     const std::string a2 = (dir / "other" / "a.png").string();
     // a.png would write a_framed.jpg, which is an input of the same run.
     auto plan = mw::cli::planOutputs({a, aFramed}, "", true);
-    EXPECT_NE(plan.refused[0].find("overwrite the input photo"), std::string::npos) << plan.refused[0];
-    EXPECT_TRUE(plan.refused[1].empty());
+    EXPECT_NE(plan.refused[0].reason().find("overwrite the input photo"), std::string::npos)
+        << plan.refused[0].reason();
+    EXPECT_TRUE(plan.refused[1]);
     // -o naming the photo itself, spelt differently.
     plan = mw::cli::planOutputs({a}, (dir / "." / "a.png").string(), true);
-    EXPECT_FALSE(plan.refused[0].empty());
+    EXPECT_FALSE(plan.refused[0]);
     // Two photos of the same name from different folders into one folder.
     plan = mw::cli::planOutputs({a, a2}, (dir / "out").string(), true);
-    EXPECT_TRUE(plan.refused[0].empty());
-    EXPECT_NE(plan.refused[1].find("already the output of"), std::string::npos);
+    EXPECT_TRUE(plan.refused[0]);
+    EXPECT_NE(plan.refused[1].reason().find("already the output of"), std::string::npos);
     // -o naming the photo through a hard link or a symlink.
     mwtest::fs::create_hard_link(a, dir / "hard.png");
     mwtest::fs::create_symlink(a, dir / "soft.png");
     for (const char* alias : {"hard.png", "soft.png"}) {
         plan = mw::cli::planOutputs({a}, (dir / alias).string(), true);
-        EXPECT_NE(plan.refused[0].find("overwrite the input photo " + a), std::string::npos) << alias;
+        EXPECT_NE(plan.refused[0].reason().find("overwrite the input photo " + a), std::string::npos) << alias;
     }
     // Into a folder that does not exist yet, named through "..".
     plan = mw::cli::planOutputs({a, a2}, (dir / "new" / ".." / "new" / "").string(), true);
-    EXPECT_NE(plan.refused[1].find("already the output of " + a), std::string::npos) << plan.refused[1];
+    EXPECT_NE(plan.refused[1].reason().find("already the output of " + a), std::string::npos)
+        << plan.refused[1].reason();
 }
 
 // The same file reached by other names, outputs that exist already and photos named twice, each
@@ -211,19 +215,19 @@ TEST_F(CliPlan, CollisionsThroughLinksAndRepeatedNames) {
         std::vector<std::string> photos;
         for (const std::string& p : c.photos) photos.push_back(d.string() + "/" + p);
         const auto plan = mw::cli::planOutputs(photos, c.output.empty() ? "" : d.string() + "/" + c.output, true);
-        ASSERT_TRUE(plan.fatal.empty()) << plan.fatal;
+        ASSERT_TRUE(plan.fatal) << plan.fatal.reason();
         ASSERT_EQ(plan.refused.size(), c.expected.size());
         for (size_t i = 0; i < c.expected.size(); ++i) {
             const Expect& e = c.expected[i];
             switch (e.why) {
-            case Refused::No: EXPECT_EQ(plan.refused[i], "") << "photo " << i; break;
+            case Refused::No: EXPECT_TRUE(plan.refused[i]) << "photo " << i << ": " << plan.refused[i].reason(); break;
             case Refused::Overwrite:
-                EXPECT_NE(plan.refused[i].find("would overwrite the input photo " + photos[size_t(e.other)]),
-                          std::string::npos) << "photo " << i << ": " << plan.refused[i];
+                EXPECT_NE(plan.refused[i].reason().find("would overwrite the input photo " + photos[size_t(e.other)]),
+                          std::string::npos) << "photo " << i << ": " << plan.refused[i].reason();
                 break;
             case Refused::AlreadyOutput:
-                EXPECT_NE(plan.refused[i].find("is already the output of " + photos[size_t(e.other)]),
-                          std::string::npos) << "photo " << i << ": " << plan.refused[i];
+                EXPECT_NE(plan.refused[i].reason().find("is already the output of " + photos[size_t(e.other)]),
+                          std::string::npos) << "photo " << i << ": " << plan.refused[i].reason();
                 break;
             }
         }
@@ -231,9 +235,9 @@ TEST_F(CliPlan, CollisionsThroughLinksAndRepeatedNames) {
 }
 
 TEST(CliPlanFatal, BadOutputTypes) {
-    EXPECT_NE(mw::cli::planOutputs({"a.png"}, "x.jpg", false).fatal.find("--no-flatten"), std::string::npos);
-    EXPECT_NE(mw::cli::planOutputs({"a.png"}, "x.nothing", true).fatal.find("cannot write"), std::string::npos);
-    EXPECT_NE(mw::cli::planOutputs({"a.png"}, "noextension", true).fatal.find("extension"), std::string::npos);
+    EXPECT_NE(mw::cli::planOutputs({"a.png"}, "x.jpg", false).fatal.reason().find("--no-flatten"), std::string::npos);
+    EXPECT_NE(mw::cli::planOutputs({"a.png"}, "x.nothing", true).fatal.reason().find("cannot write"), std::string::npos);
+    EXPECT_NE(mw::cli::planOutputs({"a.png"}, "noextension", true).fatal.reason().find("extension"), std::string::npos);
 }
 
 } // namespace

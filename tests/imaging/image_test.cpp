@@ -4,6 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace mw {
 namespace {
 
@@ -65,6 +74,49 @@ TEST(ImageIoTest, UncreatableTargetRaisesCannotCreate)
     } catch (const FileError& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"/nonexistent/dir/out.png\". ", 0), 0u);
     }
+}
+
+// Writing files must leave the process's umask alone: while writers finish files, folders made
+// by another thread keep the mode the umask gives them, and so do the new files.
+TEST(ImageIoTest, WritersNeverChangeTheUmask)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("mw_umask_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const mode_t saved = ::umask(022);
+    std::atomic<bool> done{false};
+    std::atomic<int> looseFolders{0}, looseFiles{0};
+    std::thread folders([&] {
+        for (int i = 0; !done; ++i) {
+            const std::string folder = (dir / ("d" + std::to_string(i))).string();
+            struct stat st {};
+            if (::mkdir(folder.c_str(), 0777) == 0 && ::stat(folder.c_str(), &st) == 0 && (st.st_mode & 022))
+                ++looseFolders;
+            ::rmdir(folder.c_str());
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 3; ++t)
+        writers.emplace_back([&, t] {
+            // Each file new, so its mode comes from the umask.
+            for (int i = 0; i < 3000; ++i) {
+                const std::string file = (dir / ("f" + std::to_string(t) + "_" + std::to_string(i))).string();
+                writeFileAtomically(file, std::vector<uint8_t>{1});
+                struct stat st {};
+                if (::stat(file.c_str(), &st) == 0 && (st.st_mode & 022))
+                    ++looseFiles;
+                ::unlink(file.c_str());
+            }
+        });
+    for (std::thread& w : writers)
+        w.join();
+    done = true;
+    folders.join();
+    const mode_t after = ::umask(saved);
+    EXPECT_EQ(after, mode_t(022));
+    EXPECT_EQ(looseFolders.load(), 0);
+    EXPECT_EQ(looseFiles.load(), 0);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ImageIoTest, ExtensionsAreMatchedWithoutRegardToCase)

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using mw::IniFile;
 
 namespace {
@@ -117,9 +120,52 @@ TEST(IniFile, AFailedSaveThrowsAndLeavesNoFile)
         ini.save();
         FAIL() << "save into a missing folder succeeded";
     } catch (const mw::FileError& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path.toStdString());
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot create file \"" + path.toStdString() + "\". No such file or directory");
     }
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A save replaces the old file whole or not at all: a write the file system refuses part way
+// (a full disk, played by a file size limit with SIGXFSZ ignored) leaves the old file as it
+// was and no temporary file beside it.
+TEST(IniFile, ASaveReplacesTheOldFileWholeOrLeavesItAsItWas)
+{
+    struct Case {
+        const char* what;
+        rlim_t sizeLimit;
+        bool replaced;
+    };
+    const Case cases[] = {{"room for it", RLIM_INFINITY, true}, {"the disk fills up", 64, false}};
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QByteArray old = "[old]\nkey=kept\n";
+        const QString path = writeFile(dir, old, "options.ini");
+        IniFile ini(path);
+        for (int i = 0; i < 40; ++i)
+            ini.writeString("RecentFiles", "File" + QString::number(i), "/photos/a long enough name.jpg");
+
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = c.sizeLimit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        bool threw = false;
+        try {
+            ini.save();
+        } catch (const mw::FileError& e) {
+            threw = true;
+            EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + path.toStdString() + "\". File too large")
+                << c.what;
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_EQ(threw, !c.replaced) << c.what;
+        EXPECT_EQ(readFile(path), c.replaced ? ini.toBytes() : old) << c.what;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"options.ini"}) << c.what;
+    }
 }
 
 TEST(IniFile, EraseKeyAndSection)

@@ -399,10 +399,12 @@ void SettingsPersistenceTest::settingsThatCannotBeWrittenAreReportedAndTheWindow
     QVERIFY(window->optionsWindow()->isVisible());
     window->close();
     QVERIFY(!window->isVisible());
-    QCOMPARE(m_messages.size(), 1);
-    QCOMPARE(m_messages[0].text, QStringLiteral("Cannot create file ") + settingsFile());
-    window.reset();  // options.ini cannot be written either, without a word
-    QCOMPARE(m_messages.size(), 1);
+    // Both files are reported, with the system's reason.
+    QCOMPARE(m_messages.size(), 2);
+    QCOMPARE(m_messages[0].text, "Cannot create file \"" + settingsFile() + "\". Not a directory");
+    QCOMPARE(m_messages[1].text, "Cannot create file \"" + optionsIni() + "\". Not a directory");
+    window.reset();  // the list is not written a second time
+    QCOMPARE(m_messages.size(), 2);
     QCOMPARE(readFile(m_home.filePath("My Papers/QuillmoorQuillmoor Mountwell")), QByteArray("in the way"));
 }
 

@@ -48,8 +48,8 @@ TEST_F(SaveResultTest, PngTypedWhileJpegSelectedWritesPng)
 {
     const Image out = prepareFinalImage(positionImage(10, 6, 3, true, 200), Color{255, 255, 255});
     const QString path = completeSavePath(m_dir.filePath(QStringLiteral("result.png")), 0);
-    const SaveOutcome r = saveResult(path, out);
-    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    const Status r = saveResult(path, out);
+    ASSERT_TRUE(r) << r.reason();
     EXPECT_TRUE(fileBytes(path).startsWith("\x89PNG"));
     Image back;
     ASSERT_TRUE(readImage(native(path), back).isOk());
@@ -60,8 +60,8 @@ TEST_F(SaveResultTest, PngTypedWhileJpegSelectedWritesPng)
 TEST_F(SaveResultTest, NameWithoutExtensionGetsJpegByDefault)
 {
     const QString path = completeSavePath(m_dir.filePath(QStringLiteral("result")), 0);
-    const SaveOutcome r = saveResult(path, positionImage(16, 16));
-    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    const Status r = saveResult(path, positionImage(16, 16));
+    ASSERT_TRUE(r) << r.reason();
     EXPECT_TRUE(path.endsWith(QStringLiteral(".jpg")));
     EXPECT_TRUE(fileBytes(path).startsWith("\xFF\xD8"));
 }
@@ -71,8 +71,8 @@ TEST_F(SaveResultTest, BothBitmapEntriesWriteTheSameFile)
     const Image out = positionImage(5, 5);
     const QString a = completeSavePath(m_dir.filePath(QStringLiteral("a")), 5);
     const QString b = completeSavePath(m_dir.filePath(QStringLiteral("b")), 6);
-    ASSERT_TRUE(saveResult(a, out).ok);
-    ASSERT_TRUE(saveResult(b, out).ok);
+    ASSERT_TRUE(saveResult(a, out));
+    ASSERT_TRUE(saveResult(b, out));
     EXPECT_EQ(fileBytes(a), fileBytes(b));
     EXPECT_TRUE(fileBytes(a).startsWith("BM"));
 }
@@ -93,9 +93,9 @@ TEST_F(SaveResultTest, FailuresReportAndKeepExistingFile)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("keep me");
         }
-        const SaveOutcome r = saveResult(c.path, positionImage(4, 4));
-        EXPECT_FALSE(r.ok);
-        EXPECT_TRUE(r.message.contains(c.path)) << r.message.toStdString();
+        const Status r = saveResult(c.path, positionImage(4, 4));
+        EXPECT_FALSE(r);
+        EXPECT_NE(r.reason().find(c.path.toStdString()), std::string::npos) << r.reason();
         if (c.existing) {
             EXPECT_EQ(fileBytes(c.path), QByteArray("keep me"));
         }

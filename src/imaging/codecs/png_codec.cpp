@@ -218,8 +218,6 @@ Status decodePng(Bytes in, Image& out, DecodeExtras&)
             }
         } catch (const std::bad_alloc&) {
             result = Status::fail("not enough memory for the image");
-        } catch (const std::exception& e) {
-            result = Status::fail(e.what());
         }
     }
     png_destroy_read_struct(&s.png, &s.info, nullptr);

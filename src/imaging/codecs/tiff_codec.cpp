@@ -280,8 +280,6 @@ Status decodeTiff(Bytes in, Image& out, DecodeExtras& extras)
         return Status::ok();
     } catch (const std::bad_alloc&) {
         return Status::fail("not enough memory for the image");
-    } catch (const std::exception& e) {
-        return Status::fail(e.what());
     }
 }
 

@@ -50,8 +50,6 @@ Status decodeWebp(Bytes in, Image& out, DecodeExtras&)
         return Status::ok();
     } catch (const std::bad_alloc&) {
         return Status::fail("not enough memory for the image");
-    } catch (const std::exception& e) {
-        return Status::fail(e.what());
     }
 }
 

@@ -6,8 +6,13 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace mw {
 namespace {
@@ -33,7 +38,12 @@ TFileMenuHandler::TFileMenuHandler(QWidget* owner) : QObject(owner), m_owner(own
 
 TFileMenuHandler::~TFileMenuHandler()
 {
-    SaveRecentFiles();
+    // The owner writes the list when it closes and reports a failure; this only keeps the list
+    // of an owner that never did, and has nobody left to tell.
+    try {
+        SaveRecentFiles();
+    } catch (const std::exception&) {
+    }
 }
 
 void TFileMenuHandler::setMaxList(int count)
@@ -133,19 +143,23 @@ void TFileMenuHandler::SaveRecentFiles()
 {
     if (!m_iniFile)
         return;
-    try {
-        // Read again: another section may have changed since the start.
-        const QString path = m_iniFolder + m_iniFileName;
-        IniFile current;
-        // Never replace a file whose other sections could not be read.
-        if (!current.load(path) && QFileInfo::exists(path))
-            throw FileError("Cannot open file " + path.toStdString());
-        writeRecentFiles(current, m_fileList);
-        current.save(path);
-    } catch (...) {
-        // A list that cannot be written is simply not kept; the old file stays whole.
-    }
+    // Written once: a failure is reported by the caller, not met again at destruction.
     m_iniFile.reset();
+    // Read again: another section may have changed since the start.
+    const QString path = m_iniFolder + m_iniFileName;
+    IniFile current;
+    // Never replace a file whose other sections could not be read; the old file stays whole.
+    if (!current.load(path) && QFileInfo::exists(path)) {
+        // The system's reason, as every other file message gives it.
+        const QByteArray native = QFile::encodeName(path);
+        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        const int err = fd < 0 ? errno : EIO;
+        if (fd >= 0)
+            ::close(fd);
+        throwCannotOpen(native.toStdString(), err);
+    }
+    writeRecentFiles(current, m_fileList);
+    current.save(path);
 }
 
 void TFileMenuHandler::OwnerShowHook()

@@ -30,7 +30,7 @@ public:
 
     // `owner` is the window whose first show starts the list and whose message boxes it uses.
     explicit TFileMenuHandler(QWidget* owner);
-    // Writes the list (SaveRecentFiles).
+    // Writes the list unless SaveRecentFiles already did (a failure then goes unreported).
     ~TFileMenuHandler() override;
 
     // --- Properties, with the component's defaults ---
@@ -72,6 +72,8 @@ public:
     void AddRecentFile(const QString& path);
     void RebuildMenu();
     void LoadRecentFiles();
+    // Writes the list into the INI file, once. Throws mw::FileError when it cannot; the old
+    // file then stays whole.
     void SaveRecentFiles();
     // The owner's first show, after the owner's own show handler: reads the list, then opens
     // the command-line file. Later shows do nothing.
