@@ -294,38 +294,48 @@ void PreviewMaker::restart(bool newListing)
     const int workers = std::min<int>(m_pool.maxThreadCount(), int(batch->jobs.size()));
     for (int i = 0; i < workers; ++i) {
         m_pool.start([this, batch] {
-            for (;;) {
-                Job job;
-                {
-                    std::lock_guard lock(batch->mutex);
-                    if (batch->cancelled || batch->jobs.empty())
-                        return;
-                    job = batch->jobs.front();
-                    batch->jobs.pop_front();
-                }
-                PreviewPicture preview;
-                try {
-                    // A preview that cannot be made leaves the cell its plain thumbnail.
-                    const PreviewPhoto* photo = batch->photo->get();
-                    batch->photo->made = photo != nullptr;
-                    const auto pieces = photo ? batch->pieces->get(job.key.framePath, batch->pieceShare) : nullptr;
-                    if (pieces) {
-                        Result<Image> framed = framePreview(*photo, *pieces, batch->scale, job.key.insets,
-                                                            batch->box.width(), batch->box.height());
-                        if (framed)
-                            preview = std::make_shared<const Image>(std::move(framed).value());
-                    }
-                } catch (const std::exception&) {
-                    preview = nullptr;  // the cell keeps its plain thumbnail
-                }
-                if (batch->cancelled)
-                    return;
-                // Queued to the maker's thread; the destructor waits for this worker first.
-                QMetaObject::invokeMethod(
-                    this, [this, serial = batch->serial, job, preview] { made(serial, job, preview); },
-                    Qt::QueuedConnection);
+            // Nothing may escape a pool task: the program would end. Work that fails to be
+            // handed over (out of memory) leaves its cells their plain thumbnails.
+            try {
+                runJobs(batch);
+            } catch (const std::exception&) {
             }
         });
+    }
+}
+
+void PreviewMaker::runJobs(const std::shared_ptr<Batch>& batch)
+{
+    for (;;) {
+        Job job;
+        {
+            std::lock_guard lock(batch->mutex);
+            if (batch->cancelled || batch->jobs.empty())
+                return;
+            job = batch->jobs.front();
+            batch->jobs.pop_front();
+        }
+        PreviewPicture preview;
+        try {
+            // A preview that cannot be made leaves the cell its plain thumbnail.
+            const PreviewPhoto* photo = batch->photo->get();
+            batch->photo->made = photo != nullptr;
+            const auto pieces = photo ? batch->pieces->get(job.key.framePath, batch->pieceShare) : nullptr;
+            if (pieces) {
+                Result<Image> framed = framePreview(*photo, *pieces, batch->scale, job.key.insets,
+                                                    batch->box.width(), batch->box.height());
+                if (framed)
+                    preview = std::make_shared<const Image>(std::move(framed).value());
+            }
+        } catch (const std::exception&) {
+            preview = nullptr;  // the cell keeps its plain thumbnail
+        }
+        if (batch->cancelled)
+            return;
+        // Queued to the maker's thread; the destructor waits for this worker first.
+        QMetaObject::invokeMethod(
+            this, [this, serial = batch->serial, job, preview] { made(serial, job, preview); },
+            Qt::QueuedConnection);
     }
 }
 

@@ -85,6 +85,8 @@ private:
 
     void restart(bool rereadPieces);
     void made(int batch, const Job& job, const PreviewPicture& preview);
+    // One pool worker: takes jobs of the batch until none is left or the batch is cancelled.
+    void runJobs(const std::shared_ptr<Batch>& batch);
 
     bool m_enabled = false;
     std::shared_ptr<const Image> m_photo;

@@ -83,19 +83,29 @@ void ThumbnailLoader::start(int listing, const QStringList& paths, QSize box, qr
         m_pool.start([this, batch] {
             // Each worker takes the next row not yet taken, so pictures arrive nearly in order.
             for (int row = batch->next++; row < batch->paths.size() && !batch->cancelled; row = batch->next++) {
-                QImage picture = decodeThumbnail(batch->paths[row], batch->pixelBox);
-                if (!picture.isNull())
-                    picture.setDevicePixelRatio(batch->devicePixelRatio);
-                if (batch->cancelled)
-                    return;
-                // The cell warns of a frame that would not build, before the user picks it.
-                QStringList problems = checkFramePieceFiles(batch->paths[row]);
-                if (picture.isNull())
-                    problems.prepend(QStringLiteral("the thumbnail does not decode"));
+                QImage picture;
+                QString problem;
+                // Nothing may escape a pool task: the program would end. A cell whose work
+                // failed (out of memory) shows the placeholder and says why.
+                try {
+                    picture = decodeThumbnail(batch->paths[row], batch->pixelBox);
+                    if (!picture.isNull())
+                        picture.setDevicePixelRatio(batch->devicePixelRatio);
+                    if (batch->cancelled)
+                        return;
+                    // The cell warns of a frame that would not build, before the user picks it.
+                    QStringList problems = checkFramePieceFiles(batch->paths[row]);
+                    if (picture.isNull())
+                        problems.prepend(QStringLiteral("the thumbnail does not decode"));
+                    problem = problems.join(QStringLiteral("; "));
+                } catch (const std::exception& e) {
+                    picture = QImage();
+                    problem = QStringLiteral("the frame could not be checked: %1").arg(QString::fromUtf8(e.what()));
+                }
                 if (batch->cancelled)
                     return;
                 // Queued to the loader's thread; the destructor waits for this worker first.
-                emit pictureReady(batch->listing, row, picture, problems.join(QStringLiteral("; ")));
+                emit pictureReady(batch->listing, row, picture, problem);
             }
         });
     }
