@@ -173,6 +173,8 @@ int photo(const QString& path, const QString& frameName)
         QElapsedTimer f;
         f.start();
         window.FrameThumbsDblClick();
+        while (window.framingPending())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         window.mainView()->repaint();
         frame.push_back(msSince(f));
 
@@ -228,6 +230,8 @@ int memory(const QString& path, const QString& out)
     window.frameBrowser()->setSelectedIndex(0);
     window.optionsWindow()->setShadowPosition(4);
     window.FrameThumbsDblClick();
+    while (window.framingPending())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     window.mainView()->repaint();
     const auto framed = residentMiB();
 

@@ -106,6 +106,7 @@ TMWMainForm::TMWMainForm(QWidget* parent)
     resize(677, 484);
     setAcceptDrops(true);
 
+    m_framing = new BackgroundFraming(this);
     buildActions();
     buildMenus();
     buildToolBar();
@@ -956,18 +957,7 @@ void TMWMainForm::FrameThumbsDblClick()
     emit commandStarted(QStringLiteral("FrameThumbsDblClick"));
     if (m_browser->selectedIndex() < 0)
         return;
-    WaitCursor wait;
     m_iev->deselect();
-    m_browser->thumbs()->setCursor(Qt::WaitCursor);
-    // Whatever happens to the framing, the view stops selecting, the window counts the frame
-    // as applied and shows the size of what the view holds; a failure keeps the old picture.
-    const auto cleanUp = qScopeGuard([this] {
-        m_iev->setMouseInteraction(ImageView::MouseInteraction::None);
-        m_document.markFrameApplied();
-        showViewSize();
-        m_browser->thumbs()->setCursor(Qt::ArrowCursor);
-    });
-
     FramingRequest request;
     request.framePath = frameFilePath(m_browser->selectedFileName());
     request.scale = scaleForIndex(m_browser->scaleIndex());
@@ -975,13 +965,49 @@ void TMWMainForm::FrameThumbsDblClick()
     request.shadow.position = m_optionsWindow->shadowPosition();
     request.shadow.depth = m_optionsWindow->shadowDepth();
     request.shadow.color = toColor(m_optionsWindow->shadowColor());
-    Result<FramingResult> framed = framePhoto(m_document.originalPhoto(), request);
+    // Framed on a thread of its own: the window keeps painting and taking input, a second F5
+    // starts over with the newest choice, and Exit does not wait for it.
+    showBusy(true);
+    const std::shared_ptr<const Image> source = m_document.sharedOriginalPhoto();
+    // No photo frames an empty one, which fails with its reason as any framing does.
+    std::shared_ptr<const Image> photo = source ? source : std::make_shared<const Image>();
+    m_framing->start(std::move(photo), std::move(request), [this, source](BackgroundFraming::Outcome outcome) {
+        guarded(this, [&] { framingDone(source, std::move(outcome)); });
+    });
+}
+
+void TMWMainForm::framingDone(const std::shared_ptr<const Image>& source, BackgroundFraming::Outcome outcome)
+{
+    showBusy(false);
+    // Whatever happened to the framing, the view stops selecting, the window counts the frame
+    // as applied and shows the size of what the view holds; a failure keeps the old picture.
+    const auto cleanUp = qScopeGuard([this] {
+        m_iev->setMouseInteraction(ImageView::MouseInteraction::None);
+        m_document.markFrameApplied();
+        showViewSize();
+    });
+    if (source != m_document.sharedOriginalPhoto())
+        return;  // another photo was opened meanwhile: this framing is of no use
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    Result<FramingResult>& framed = *outcome.framed;
     if (!framed) {
         reportFailure(this, framed.status());
         return;
     }
     m_document.setFramedResult(std::move(framed->image), std::move(framed->beforeShadow));
     m_iev->setImage(m_document.sharedShownImage());
+}
+
+void TMWMainForm::showBusy(bool busy)
+{
+    // The busy cursor (the window still works) over the view and the grid while a framing runs.
+    if (busy == m_busyShown)
+        return;
+    m_busyShown = busy;
+    const Qt::CursorShape shape = busy ? Qt::BusyCursor : Qt::ArrowCursor;
+    m_browser->thumbs()->setCursor(shape);
+    m_iev->setCursor(shape);
 }
 
 // ---------------------------------------------------------------------------------------------

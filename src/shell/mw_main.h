@@ -3,6 +3,7 @@
 // toolbar and status bar, and the commands. Handlers stay thin: the photo workspace
 // (workspace/) does the work, the window shows its results and its messages.
 #include "imaging/image.h"
+#include "shell/background_framing.h"
 #include "workspace/photo_document.h"
 
 #include <QMainWindow>
@@ -84,6 +85,8 @@ public:
     // True from a show until its work (the photo at start, the options window, the recent
     // files, the first listing of the frames) has run, right after the window's first paint.
     bool startUpPending() const { return m_showWorkPending; }
+    // A framing runs and its picture is still to come.
+    bool framingPending() const { return m_framing->isRunning(); }
     // View, "Try On Photo": the browser's cells show the photo in each frame. Off at first run.
     bool tryOnPhoto() const;
     void setTryOnPhoto(bool on);
@@ -142,6 +145,9 @@ public slots:
     // Lists the frame groups once, at the first show or activation, whichever comes first.
     void listFramesOnce();
     void showViewSize();
+    // A framing's result, on the user-interface thread.
+    void framingDone(const std::shared_ptr<const Image>& source, BackgroundFraming::Outcome outcome);
+    void showBusy(bool busy);
     void UpdateEditMenu();
     void PrepareFinalImage();
 
@@ -165,6 +171,8 @@ private:
     void bindEditShortcut(const QKeySequence& keys, QAction* item, void (TMWMainForm::*handler)());
     // The Edit items' keys, by the item that shows them (see bindEditShortcut()).
     std::map<QObject*, std::function<void()>> m_editShortcuts;
+    BackgroundFraming* m_framing = nullptr;
+    bool m_busyShown = false;
     void run(void (TMWMainForm::*handler)());
     void showShownImage();
     void placeOptionsWindow();

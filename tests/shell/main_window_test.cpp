@@ -164,6 +164,9 @@ Image MainWindowTest::frameWithShadow()
     m_window->frameBrowser()->setSelectedIndex(0);
     m_window->optionsWindow()->setShadowPosition(4);
     action("Refresh1")->trigger();
+    // The framing runs on a thread of its own; the picture arrives when it is done.
+    if (!QTest::qWaitFor([this] { return !m_window->framingPending(); }, 20000))
+        qWarning("the framing did not finish");
     return m_window->mainView()->image();
 }
 
@@ -427,6 +430,7 @@ void MainWindowTest::commandTable()
         a->trigger();
     }
     QVERIFY2(handlersRun().contains(handler) || item == "UndoMenu", qPrintable(handlersRun().join(',')));
+    QTRY_VERIFY(!window().framingPending());
 
     // What each command did, not only that it ran.
     if (item == "Open1") {
@@ -517,6 +521,7 @@ void MainWindowTest::ctrlZActsWhileUndoIsHidden()
     frameWithShadow();
     m_window->optionsWindow()->setShadowPosition(0);
     action("Refresh1")->trigger();
+    QTRY_VERIFY(!window().framingPending());
     const Image beforeShadow = window().mainView()->image();
     QCOMPARE(beforeShadow.width(), 60);
     const Image framed = frameWithShadow();
@@ -1128,6 +1133,7 @@ void MainWindowTest::shortcutsWorkAfterEveryMenuWasOpened()
     window().frameBrowser()->setSelectedIndex(0);
     window().optionsWindow()->setShadowPosition(4);
     keys(QKeySequence("F5"));
+    QTRY_VERIFY(!window().framingPending());
     QVERIFY(window().frameApplied());
     QVERIFY(window().mainView()->image().width() > 9);
     keys(QKeySequence("Ctrl+Z"));

@@ -46,6 +46,8 @@ private slots:
     void saveAsWritesWhatTheViewShowsAndLetsItGo();
     void viewEqualsBatchToolOutput_data();
     void viewEqualsBatchToolOutput();
+    void aSecondFramingStartsOverWithTheNewestChoice();
+    void closingDuringAFramingEndsAtOnce();
 
 private:
     TMWMainForm& window() { return *m_window; }
@@ -118,6 +120,9 @@ Image WindowFramingTest::frame(int row, int shadowPosition, int depth)
     selectFrame(row);
     setShadow(shadowPosition, depth);
     window().FrameThumbsDblClick();
+    // The framing runs on a thread of its own; the picture arrives when it is done.
+    if (!QTest::qWaitFor([this] { return !window().framingPending(); }, 20000))
+        qWarning("the framing did not finish");
     return window().mainView()->image();
 }
 
@@ -145,6 +150,7 @@ void WindowFramingTest::framingIsRepeatableAndAnotherFrameReplacesIt()
     const QRect cell = thumbs->visualRect(window().frameBrowser()->model()->index(1));
     QTest::mouseClick(thumbs->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(thumbs->viewport(), Qt::LeftButton, {}, cell.center());
+    QTRY_VERIFY(!window().framingPending());
     QCOMPARE(window().frameBrowser()->selectedIndex(), 1);
     QCOMPARE(window().mainView()->image(), oak);
     QVERIFY(m_messages.isEmpty());
@@ -220,6 +226,7 @@ void WindowFramingTest::refreshAndSnapshotFollowTheSelection()
             QTest::keyClick(&window(), Qt::Key_F5);
         else
             QTest::mouseClick(window().findChild<QToolButton*>(trigger), Qt::LeftButton);
+        QTRY_VERIFY(!window().framingPending());
         QVERIFY2(!window().mainView()->hasSelection(), trigger);
         QCOMPARE(window().mainView()->image(), photo);
         QVERIFY(!window().frameApplied());
@@ -228,10 +235,12 @@ void WindowFramingTest::refreshAndSnapshotFollowTheSelection()
     // With one selected they frame with it.
     selectFrame(1);
     QTest::keyClick(&window(), Qt::Key_F5);
+    QTRY_VERIFY(!window().framingPending());
     const Image byRefresh = window().mainView()->image();
     QVERIFY(!(byRefresh == photo));
     window().LoadPhoto(writePhoto("r.png", photo));
     QTest::mouseClick(window().findChild<QToolButton*>("SnapshotBtn"), Qt::LeftButton);
+    QTRY_VERIFY(!window().framingPending());
     QCOMPARE(window().mainView()->image(), byRefresh);
 }
 
@@ -261,6 +270,7 @@ void WindowFramingTest::aFailedFramingKeepsThePreviousPicture()
     selectFrame(0);
     setShadow(4, 5);
     window().findChild<QAction*>("Refresh1")->trigger();
+    QTRY_VERIFY(!window().framingPending());
     QCOMPARE(m_messages.size(), 1);
     QCOMPARE(m_messages[0].title, applicationTitle());
     QCOMPARE(m_messages[0].icon, QMessageBox::Critical);
@@ -341,6 +351,48 @@ void WindowFramingTest::viewEqualsBatchToolOutput()
             if (!(a == b))
                 QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) differs").arg(x).arg(y)));
         }
+}
+
+void WindowFramingTest::aSecondFramingStartsOverWithTheNewestChoice()
+{
+    const Image photo = mwtest::positionPhoto(1600, 1200);
+    window().LoadPhoto(writePhoto("big.png", photo));
+    const Image withOak = frame(1);
+    const Image withAsh = frame(0);
+    QVERIFY(!(withOak == withAsh));
+
+    // F5 returns at once and the window goes on; a second F5 before the first is done wins.
+    selectFrame(1);
+    QTest::keyClick(&window(), Qt::Key_F5);
+    QVERIFY(window().framingPending());
+    selectFrame(0);
+    QTest::keyClick(&window(), Qt::Key_F5);
+    QTRY_VERIFY_WITH_TIMEOUT(!window().framingPending(), 20000);
+    QCOMPARE(window().mainView()->image(), withAsh);
+    // The older framing's result never lands later.
+    QTest::qWait(200);
+    QCOMPARE(window().mainView()->image(), withAsh);
+    QVERIFY(m_messages.isEmpty());
+
+    // A photo opened while a framing runs is not replaced by that framing's picture.
+    selectFrame(1);
+    QTest::keyClick(&window(), Qt::Key_F5);
+    const Image other = mwtest::positionPhoto(300, 200, 9);
+    window().LoadPhoto(writePhoto("other.png", other));
+    QTRY_VERIFY_WITH_TIMEOUT(!window().framingPending(), 20000);
+    QCOMPARE(window().mainView()->image(), other);
+}
+
+void WindowFramingTest::closingDuringAFramingEndsAtOnce()
+{
+    window().LoadPhoto(writePhoto("big.png", mwtest::positionPhoto(3000, 2000)));
+    selectFrame(1);
+    QTest::keyClick(&window(), Qt::Key_F5);
+    QVERIFY(window().framingPending());
+    QTest::keyClick(&window(), Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(!window().isVisible());
+    m_window.reset();  // stops the framing and waits for it; nothing lands on a closed window
+    QVERIFY(m_messages.isEmpty());
 }
 
 } // namespace mw
