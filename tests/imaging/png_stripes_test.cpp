@@ -8,6 +8,7 @@
 #include "imaging/parallel.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <string>
@@ -60,6 +61,31 @@ TEST_P(PngStripes, DecodeToThePixelsWritten)
     ASSERT_EQ(back.height(), c.height);
     EXPECT_EQ(back.hasAlpha(), c.alpha);
     EXPECT_TRUE(back == picture) << "pixels differ";
+}
+
+// Our own reader forgives a damaged tail; other programs do not.
+TEST_P(PngStripes, EveryChunkHasItsChecksum)
+{
+    const StripeCase& c = GetParam();
+    const WorkerBudget budget(c.workers);
+    Bytes png;
+    ASSERT_TRUE(codecs::encodePng(noisyPicture(c.width, c.height, c.alpha), png, c.level));
+    std::vector<std::string> types;
+    size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const uint32_t length = uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 |
+                                png[at + 3];
+        ASSERT_LE(at + 12 + length, png.size());
+        const uint8_t* crcAt = png.data() + at + 8 + length;
+        const uint32_t stored = uint32_t(crcAt[0]) << 24 | uint32_t(crcAt[1]) << 16 | uint32_t(crcAt[2]) << 8 | crcAt[3];
+        types.emplace_back(reinterpret_cast<const char*>(png.data() + at + 4), 4);
+        EXPECT_EQ(stored, uint32_t(crc32(0, png.data() + at + 4, 4 + length))) << types.back();
+        at += 12 + length;
+    }
+    EXPECT_EQ(at, png.size());
+    ASSERT_GE(types.size(), 3u);
+    EXPECT_EQ(types.front(), "IHDR");
+    EXPECT_EQ(types.back(), "IEND");
 }
 
 TEST_P(PngStripes, AreTheSameBytesOnOneCoreOrTwoAndOnDisk)

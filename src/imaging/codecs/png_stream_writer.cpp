@@ -36,7 +36,8 @@ struct ChunkWriter {
         putBigEndian(head, uint32_t(size));
         std::memcpy(head + 4, type, 4);
         uLong crc = crc32(0, head + 4, 4);
-        crc = crc32_z(crc, data, size);
+        if (size > 0)  // a null buffer would make crc32 start over
+            crc = crc32_z(crc, data, size);
         uint8_t tail[4];
         putBigEndian(tail, uint32_t(crc));
         return sink(head, 8) && (size == 0 || sink(data, size)) && sink(tail, 4);
