@@ -28,7 +28,14 @@ struct Format {
     EncodeFn encode;
 };
 
-Status writePng(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w) { return codecs::encodePng(i, o, w.pngCompression); }
+std::vector<uint8_t> pngChunksFor(const Image& image, const WriteOptions& w)
+{
+    return w.metadata ? pngMetadataChunks(*w.metadata, image.width(), image.height()) : std::vector<uint8_t>{};
+}
+Status writePng(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w)
+{
+    return codecs::encodePng(i, o, w.pngCompression, pngChunksFor(i, w));
+}
 std::vector<JpegMarker> markersFor(const Image& image, const WriteOptions& w)
 {
     return w.metadata ? jpegMetadataMarkers(*w.metadata, image.width(), image.height()) : std::vector<JpegMarker>{};
@@ -206,8 +213,9 @@ Status encodeImage(const Image& image, const std::string& extension, std::vector
     out.clear();
     try {
         Status st = f->encode(image, out, options);
-        // JPEG takes the blocks as markers while it is written.
-        if (st && options.metadata && f->encode != writeJpeg && canEmbedMetadata(lower(extension)))
+        // JPEG and PNG take the blocks while they are written.
+        if (st && options.metadata && f->encode != writeJpeg && f->encode != writePng &&
+            canEmbedMetadata(lower(extension)))
             (void)embedPhotoMetadata(out, *options.metadata, image.width(), image.height());
         return st;
     } catch (const std::bad_alloc&) {
@@ -236,12 +244,15 @@ Status readImage(const std::string& path, Image& out, PhotoMetadata& metadata, c
 
 Status writeImage(const std::string& path, const Image& image, const WriteOptions& options)
 {
-    if (isJpegExtension(fileExtension(path)) && !image.isEmpty()) {
+    const Format* f = findFormat(fileExtension(path));
+    const bool jpeg = f && f->encode == writeJpeg, png = f && f->encode == writePng;
+    if ((jpeg || png) && !image.isEmpty()) {
         // Encoded straight into the file: a large photo needs no buffer of its bytes.
         AtomicFileWriter file(path);
         Status st = Status::ok();
         try {
-            st = codecs::encodeJpeg(image, file, options.jpegQuality, markersFor(image, options));
+            st = jpeg ? codecs::encodeJpeg(image, file, options.jpegQuality, markersFor(image, options))
+                      : codecs::encodePng(image, file, options.pngCompression, pngChunksFor(image, options));
         } catch (const std::bad_alloc&) {
             st = Status::fail("not enough memory to encode the image");
         }

@@ -8,8 +8,9 @@
 //    then left unchanged.
 //  * An extension with no reader / writer returns a failed Status as well; callers that must
 //    tell the two apart ask canRead() / canWrite() first.
-//  * Writers encode fully, write a temporary file beside the target and rename it over the
-//    target only when everything succeeded: a failed save never destroys an existing file.
+//  * Writers write a temporary file beside the target (JPEG and PNG as they encode, the others
+//    once encoded) and rename it over the target only when everything succeeded: a failed
+//    save never destroys an existing file.
 #include "imaging/image.h"
 #include "imaging/photo_metadata.h"
 #include "imaging/status.h"
@@ -35,7 +36,8 @@ struct ReadOptions {
 
 struct WriteOptions {
     int jpegQuality = 90;    // 1..100
-    int pngCompression = 6;  // zlib level 0..9
+    // zlib level 0..9. Beyond 3 a photograph's file hardly shrinks while the save takes twice as long.
+    int pngCompression = 3;
     // The photo's EXIF / XMP / IPTC, kept in JPEG, PNG and TIFF files (see photo_metadata.h),
     // and its colour profile, kept in JP2 and BMP files too; other formats have no place for them. Kept on a best-effort basis: blocks that cannot be
     // written leave the picture saved without them.

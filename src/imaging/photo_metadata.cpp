@@ -243,6 +243,35 @@ Status embedPhotoMetadata(std::vector<uint8_t>& file, const PhotoMetadata& metad
     }
 }
 
+std::vector<uint8_t> pngMetadataChunks(const PhotoMetadata& metadata, int width, int height)
+{
+    if (metadata.isEmpty())
+        return {};
+    std::vector<uint8_t> chunks;
+    try {
+        initExiv2();
+        // As for JPEG: the chunks are lifted out of a small stand-in file written with them.
+        std::vector<uint8_t> standIn;
+        if (!codecs::encodePng(Image(1, 1), standIn, 1))
+            return {};
+        const std::vector<uint8_t> file = writtenWith(standIn, adjusted(metadata, width, height));
+        size_t at = 8;  // after the signature
+        while (at + 12 <= file.size()) {
+            const size_t length = size_t(file[at]) << 24 | size_t(file[at + 1]) << 16 | size_t(file[at + 2]) << 8 |
+                                  size_t(file[at + 3]);
+            if (length > file.size() - at - 12)
+                return {};
+            const std::string type(reinterpret_cast<const char*>(file.data() + at + 4), 4);
+            if (type != "IHDR" && type != "IDAT" && type != "IEND")
+                chunks.insert(chunks.end(), file.begin() + long(at), file.begin() + long(at + 12 + length));
+            at += 12 + length;
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    return chunks;
+}
+
 std::vector<JpegMarker> jpegMetadataMarkers(const PhotoMetadata& metadata, int width, int height)
 {
     if (metadata.isEmpty())

@@ -37,6 +37,11 @@ bool canEmbedMetadata(const std::string& extension);
 // cannot take them.
 Status embedPhotoMetadata(std::vector<uint8_t>& file, const PhotoMetadata& metadata, int width, int height);
 
+// The chunks (length, type, data, CRC each) that carry them in a PNG file, the colour profile
+// among them, to go right after the header chunk; empty when there is nothing to keep or they
+// cannot be encoded.
+std::vector<uint8_t> pngMetadataChunks(const PhotoMetadata& metadata, int width, int height);
+
 // The JPEG marker segments (APP1 EXIF and XMP, APP2 ICC, APP13 IPTC) a JPEG writer emits after its
 // header; empty when there is nothing to keep or it cannot be encoded.
 struct JpegMarker {

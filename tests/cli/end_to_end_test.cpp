@@ -297,6 +297,30 @@ TEST_F(CliRun, ABatchOfFourWorkersMakesNothingWritableByOthers) {
     EXPECT_EQ(files, 400);
 }
 
+// A PNG goes into its file as it is compressed: cut short by the disk, the old file stays as
+// it was and no temporary file is left.
+TEST_F(CliRun, APngCutShortByTheDiskLeavesTheOldFile) {
+    mw::Image noise(1200, 900, false);
+    uint32_t seed = 11;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, mw::Rgba{uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8), 255});
+        }
+    const path big = dir / "big.png", out = dir / "result.png";
+    mwtest::writeOrFail(big, noise);
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    mw::writeFileAtomically(out.string(), old);
+    const ToolRun r = runTool({"--library", library(), "--frame", "Tiny/box", "-o", out.string(), big.string()},
+                              "ulimit -f 64; trap '' XFSZ; ");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("Cannot create file \"" + out.string() + "\". File too large"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(mw::readFileBytes(out.string()), old);
+    for (const auto& entry : mwtest::fs::directory_iterator(dir))
+        EXPECT_NE(entry.path().filename().string().rfind(".result.png", 0), 0u) << entry.path();
+}
+
 // A photo turned by its EXIF tag is decoded whole on the framing thread; with too little memory
 // for it (an address space limit on the tool) that thread's failure must become the photo's
 // own error once both threads have stopped, and the batch goes on.

@@ -29,7 +29,12 @@ struct DecodeExtras {
 };
 
 Status decodePng(Bytes in, Image& out, DecodeExtras& extras);
-Status encodePng(const Image& image, std::vector<uint8_t>& out, int compression);
+// `chunks` are whole PNG chunks (the photo's metadata) that go right after the header chunk.
+Status encodePng(const Image& image, std::vector<uint8_t>& out, int compression,
+                 std::span<const uint8_t> chunks = {});
+// Straight into the file, a stripe of rows at a time.
+Status encodePng(const Image& image, AtomicFileWriter& file, int compression,
+                 std::span<const uint8_t> chunks = {});
 
 Status decodeJpeg(Bytes in, Image& out, DecodeExtras& extras);
 // `markers` (the photo's metadata) follow the header.

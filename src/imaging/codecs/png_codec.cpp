@@ -1,8 +1,11 @@
-// PNG through libpng. libpng reports errors by longjmp, so every call that may fail runs in a
+// PNG read through libpng, written by our own stripe writer (png_stream_writer.h). libpng
+// reports errors by longjmp, so every call that may fail runs in a
 // small function of its own whose frame holds only plain data (no destructors to skip); the
 // C++ side allocates the pixels between those calls.
 #include "imaging/codecs/byte_reader.h"
+#include "imaging/atomic_file.h"
 #include "imaging/codecs/codec.h"
+#include "imaging/codecs/png_stream_writer.h"
 
 #include <png.h>
 
@@ -128,56 +131,6 @@ int pngBitsPerPixel(const PngDecodeState& s)
     return s.bitDepth == 1 ? 1 : 8;
 }
 
-// ---- encoding --------------------------------------------------------------------------------
-
-struct PngSink {
-    std::vector<uint8_t>* out;
-    bool failed;
-};
-
-extern "C" void pngWrite(png_structp png, png_bytep data, size_t length)
-{
-    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-    try {
-        sink->out->insert(sink->out->end(), data, data + length);
-    } catch (...) {
-        sink->failed = true;
-    }
-    // Jump only once the handler is left, so the exception is properly finished.
-    if (sink->failed)
-        png_error(png, "out of memory");
-}
-
-extern "C" void pngFlush(png_structp) {}
-
-struct PngEncodeState {
-    png_structp png;
-    png_infop info;
-    PngSink sink;
-    PngMessage message;
-    png_uint_32 width;
-    png_uint_32 height;
-    bool alpha;
-    int compression;
-};
-
-bool pngWriteAll(PngEncodeState* s, png_bytepp rows)
-{
-    if (setjmp(png_jmpbuf(s->png)))
-        return false;
-    png_set_write_fn(s->png, &s->sink, pngWrite, pngFlush);
-    png_set_compression_level(s->png, s->compression);
-    png_set_IHDR(s->png, s->info, s->width, s->height, 8,
-                 s->alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(s->png, s->info);
-    if (!s->alpha)
-        png_set_filler(s->png, 0, PNG_FILLER_AFTER);  // drops the 4th byte of each pixel
-    png_write_image(s->png, rows);
-    png_write_end(s->png, nullptr);
-    return true;
-}
-
 } // namespace
 
 Status decodePng(Bytes in, Image& out, DecodeExtras&)
@@ -224,35 +177,31 @@ Status decodePng(Bytes in, Image& out, DecodeExtras&)
     return result;
 }
 
-Status encodePng(const Image& image, std::vector<uint8_t>& out, int compression)
+Status encodePng(const Image& image, std::vector<uint8_t>& out, int compression, std::span<const uint8_t> chunks)
 {
-    if (image.isEmpty())
-        return Status::fail("there is no image to write");
-    PngEncodeState s{};
     std::vector<uint8_t> bytes;
-    s.sink = {&bytes, false};
-    s.width = png_uint_32(image.width());
-    s.height = png_uint_32(image.height());
-    s.alpha = image.hasAlpha();
-    s.compression = std::clamp(compression, 0, 9);
-    setMessage(&s.message, "cannot write the PNG data");
-    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s.message, pngError, pngWarning);
-    if (!s.png)
-        return Status::fail("cannot start the PNG encoder");
-    s.info = png_create_info_struct(s.png);
-    if (!s.info) {
-        png_destroy_write_struct(&s.png, nullptr);
-        return Status::fail("cannot start the PNG encoder");
-    }
-    std::vector<png_bytep> rows(size_t(image.height()));
-    for (int y = 0; y < image.height(); ++y)
-        rows[size_t(y)] = const_cast<png_bytep>(image.row(y));  // libpng only reads them
-    const bool ok = pngWriteAll(&s, rows.data());
-    png_destroy_write_struct(&s.png, &s.info);
-    if (!ok)
-        return Status::fail(std::string("PNG: ") + s.message.text);
+    bool noMemory = false;
+    const Status st = writePngStripes(image, compression, chunks, [&](const uint8_t* data, size_t size) {
+        try {
+            bytes.insert(bytes.end(), data, data + size);
+            return true;
+        } catch (const std::bad_alloc&) {
+            noMemory = true;
+            return false;
+        }
+    });
+    if (noMemory)
+        return Status::fail("not enough memory to encode the image");
+    if (!st)
+        return st;
     out = std::move(bytes);
     return Status::ok();
+}
+
+Status encodePng(const Image& image, AtomicFileWriter& file, int compression, std::span<const uint8_t> chunks)
+{
+    return writePngStripes(image, compression, chunks,
+                           [&file](const uint8_t* data, size_t size) { return file.write(data, size); });
 }
 
 } // namespace mw::codecs
