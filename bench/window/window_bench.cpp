@@ -239,6 +239,8 @@ int memory(const QString& path, const QString& out)
         return std::optional<TMWMainForm::SaveChoice>(TMWMainForm::SaveChoice{out, 0});
     });
     window.SaveAsMenuClick();
+    while (window.outputPending())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const auto saved = residentMiB();
     std::printf("photo %s: %.0f MiB as 32-bit pixels\n", qPrintable(QFileInfo(path).fileName()), photoMiB);
     std::printf("window up                 resident %6.0f MiB\n", base.first);

@@ -35,6 +35,8 @@ public:
     // Shows a picture shared with its owner (the photo document): no copy of a large photo.
     void setImage(std::shared_ptr<const Image> image);
     const Image& image() const;
+    // The picture itself, shared, for work that outlives what the view shows.
+    std::shared_ptr<const Image> sharedImage() const { return m_image; }
     bool hasImage() const { return !image().isEmpty(); }
     // Drops the image (and the selection); the view shows only its background.
     void clearImage();

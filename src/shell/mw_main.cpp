@@ -107,6 +107,7 @@ TMWMainForm::TMWMainForm(QWidget* parent)
     setAcceptDrops(true);
 
     m_framing = new BackgroundFraming(this);
+    m_outputWork = new BackgroundWork(this);
     buildActions();
     buildMenus();
     buildToolBar();
@@ -739,13 +740,20 @@ void TMWMainForm::SaveAsMenuClick()
         return;
     const QString path = completeSavePath(choice->fileName, choice->typeIndex);
     m_lastSaveName = path;
-    Status outcome = Status::ok();
-    {
-        WaitCursor wait;
-        outcome = saveResult(path, m_finalIev->image(), m_document.photoMetadata());
-    }
-    if (!outcome)
-        showMessage(this, QMessageBox::Warning, QString::fromStdString(outcome.reason()));
+    // Written off the user-interface thread (a 24 MP PNG takes a while); the status bar says so
+    // meanwhile. The picture lives as long as the save needs it, the view lets it go now. A save
+    // under way when the window closes still finishes before the program ends.
+    const QString name = QFileInfo(path).fileName();
+    DisplayHint(QStringLiteral("Saving %1...").arg(name));
+    m_outputWork->start([this, path, name, picture = m_finalIev->sharedImage(), metadata = m_document.photoMetadata()]() {
+        const Status outcome = saveResult(path, *picture, metadata);
+        return [this, outcome, name] {
+            if (statusPanelText(1) == QStringLiteral("Saving %1...").arg(name))
+                DisplayHint(outcome ? QStringLiteral("Saved %1").arg(name) : QString());
+            if (!outcome)
+                showMessage(this, QMessageBox::Warning, QString::fromStdString(outcome.reason()));
+        };
+    });
 }
 
 void TMWMainForm::Revert1Click()
@@ -872,7 +880,19 @@ void TMWMainForm::CopyMenuClick()
 {
     emit commandStarted(QStringLiteral("CopyMenuClick"));
     PrepareFinalImage();
-    QGuiApplication::clipboard()->setMimeData(mimeDataForImage(m_finalIev->image(), m_document.photoMetadata()));
+    // The clipboard's formats (a PNG among them) are made off the user-interface thread and
+    // handed to the clipboard when they are ready.
+    DisplayHint(QStringLiteral("Copying..."));
+    m_outputWork->start([this, picture = m_finalIev->sharedImage(), metadata = m_document.photoMetadata()]() {
+        // Owned by the clipboard once handed over; deleted with the hand-over if that never comes.
+        auto data = std::make_shared<std::unique_ptr<QMimeData>>(mimeDataForImage(*picture, metadata));
+        (*data)->moveToThread(QCoreApplication::instance()->thread());
+        return [this, data] {
+            if (statusPanelText(1) == QStringLiteral("Copying..."))
+                DisplayHint(QString());
+            QGuiApplication::clipboard()->setMimeData(data->release());
+        };
+    });
     m_finalIev->clearImage();
 }
 

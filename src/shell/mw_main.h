@@ -4,6 +4,7 @@
 // (workspace/) does the work, the window shows its results and its messages.
 #include "imaging/image.h"
 #include "shell/background_framing.h"
+#include "shell/background_work.h"
 #include "workspace/photo_document.h"
 
 #include <QMainWindow>
@@ -87,6 +88,8 @@ public:
     bool startUpPending() const { return m_showWorkPending; }
     // A framing runs and its picture is still to come.
     bool framingPending() const { return m_framing->isRunning(); }
+    // A save or a copy runs and has not ended yet.
+    bool outputPending() const { return m_outputWork->pending() > 0; }
     // View, "Try On Photo": the browser's cells show the photo in each frame. Off at first run.
     bool tryOnPhoto() const;
     void setTryOnPhoto(bool on);
@@ -172,6 +175,7 @@ private:
     // The Edit items' keys, by the item that shows them (see bindEditShortcut()).
     std::map<QObject*, std::function<void()>> m_editShortcuts;
     BackgroundFraming* m_framing = nullptr;
+    BackgroundWork* m_outputWork = nullptr;  // Save As and Copy
     bool m_busyShown = false;
     void run(void (TMWMainForm::*handler)());
     void showShownImage();

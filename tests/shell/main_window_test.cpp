@@ -431,6 +431,7 @@ void MainWindowTest::commandTable()
     }
     QVERIFY2(handlersRun().contains(handler) || item == "UndoMenu", qPrintable(handlersRun().join(',')));
     QTRY_VERIFY(!window().framingPending());
+    QTRY_VERIFY(!window().outputPending());
 
     // What each command did, not only that it ran.
     if (item == "Open1") {
@@ -522,6 +523,7 @@ void MainWindowTest::ctrlZActsWhileUndoIsHidden()
     m_window->optionsWindow()->setShadowPosition(0);
     action("Refresh1")->trigger();
     QTRY_VERIFY(!window().framingPending());
+    QTRY_VERIFY(!window().outputPending());
     const Image beforeShadow = window().mainView()->image();
     QCOMPARE(beforeShadow.width(), 60);
     const Image framed = frameWithShadow();
@@ -640,6 +642,7 @@ void MainWindowTest::copyThenPasteGivesOutputWithoutAlpha()
     QVERIFY(window().mainView()->image().hasAlpha());
 
     QTest::keyClick(&window(), Qt::Key_C, Qt::ControlModifier);
+    QTRY_VERIFY(!window().outputPending());
     QTest::keyClick(&window(), Qt::Key_V, Qt::ControlModifier);
     const Image& pasted = window().originalPhoto();
     QCOMPARE(pasted.width(), 2);
@@ -670,6 +673,7 @@ void MainWindowTest::saveAs()
     window().LoadPhoto(writePhoto("s.png", photo(24, 16)));
     m_saveAnswer = TMWMainForm::SaveChoice{out.filePath(typed), typeIndex};
     QTest::keyClick(&window(), Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY(!window().outputPending());
     QCOMPARE(m_saveDialogRuns, 1);
     QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.value(0).text));
     QFile file(out.filePath(written));
@@ -684,6 +688,7 @@ void MainWindowTest::saveAsCancelledWritesNothing()
     window().LoadPhoto(writePhoto("s.png", photo(24, 16)));
     m_saveAnswer.reset();
     action("SaveAsMenu")->trigger();
+    QTRY_VERIFY(!window().outputPending());
     QCOMPARE(m_saveDialogRuns, 1);
     QVERIFY(QDir(out.path()).entryList(QDir::Files).isEmpty());
     QVERIFY(m_messages.isEmpty());
@@ -712,6 +717,7 @@ void MainWindowTest::failedSaveTellsUserAndKeepsFile()
     window().LoadPhoto(writePhoto("s.png", photo(24, 16)));
     m_saveAnswer = TMWMainForm::SaveChoice{path, 0};
     action("SaveAsMenu")->trigger();
+    QTRY_VERIFY(!window().outputPending());
     QCOMPARE(m_messages.size(), 1);
     QVERIFY(!m_messages[0].text.isEmpty());
     QCOMPARE(m_messages[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -805,6 +811,7 @@ void MainWindowTest::backgroundColourReachesBothViews()
     Image clear(1, 1, true, Rgba{0, 0, 0, 0});
     window().LoadPhoto(writePhoto("clear.png", clear));
     window().CopyMenuClick();
+    QTRY_VERIFY(!window().outputPending());
     const std::optional<Image> copied = imageFromMimeData(QGuiApplication::clipboard()->mimeData());
     QVERIFY(copied.has_value());
     QCOMPARE(copied->pixel(0, 0), (Rgba{255, 0, 0, 255}));
@@ -1129,11 +1136,13 @@ void MainWindowTest::shortcutsWorkAfterEveryMenuWasOpened()
     QCOMPARE(window().originalPhoto().width(), 9);
     QGuiApplication::clipboard()->clear();
     keys(QKeySequence("Ctrl+C"));
+    QTRY_VERIFY(!window().outputPending());
     QVERIFY(mimeOffersImage(QGuiApplication::clipboard()->mimeData()));
     window().frameBrowser()->setSelectedIndex(0);
     window().optionsWindow()->setShadowPosition(4);
     keys(QKeySequence("F5"));
     QTRY_VERIFY(!window().framingPending());
+    QTRY_VERIFY(!window().outputPending());
     QVERIFY(window().frameApplied());
     QVERIFY(window().mainView()->image().width() > 9);
     keys(QKeySequence("Ctrl+Z"));

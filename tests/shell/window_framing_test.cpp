@@ -48,6 +48,7 @@ private slots:
     void viewEqualsBatchToolOutput();
     void aSecondFramingStartsOverWithTheNewestChoice();
     void closingDuringAFramingEndsAtOnce();
+    void closingDuringASaveWritesTheFileWhole();
 
 private:
     TMWMainForm& window() { return *m_window; }
@@ -295,6 +296,7 @@ void WindowFramingTest::saveAsWritesWhatTheViewShowsAndLetsItGo()
         return std::optional<TMWMainForm::SaveChoice>(TMWMainForm::SaveChoice{out, 0});
     });
     window().findChild<QAction*>("SaveAsMenu")->trigger();
+    QTRY_VERIFY(!window().outputPending());
     Image saved;
     QVERIFY(readImage(QFile::encodeName(out).toStdString(), saved));
     const Image expected = prepareFinalImage(shown, Color{255, 255, 255});
@@ -393,6 +395,32 @@ void WindowFramingTest::closingDuringAFramingEndsAtOnce()
     QVERIFY(!window().isVisible());
     m_window.reset();  // stops the framing and waits for it; nothing lands on a closed window
     QVERIFY(m_messages.isEmpty());
+}
+
+void WindowFramingTest::closingDuringASaveWritesTheFileWhole()
+{
+    const Image photo = mwtest::positionPhoto(2400, 1600);
+    window().LoadPhoto(writePhoto("big.png", photo));
+    const QString out = m_work.filePath("closing.png");
+    {
+        QFile old(out);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the old file");
+    }
+    window().setSaveDialog([&](QWidget*, const QString&, const Image&) {
+        return std::optional<TMWMainForm::SaveChoice>(TMWMainForm::SaveChoice{out, 0});
+    });
+    window().findChild<QAction*>("SaveAsMenu")->trigger();
+    // The save runs on; the window answers at once and says what it does.
+    QVERIFY(window().outputPending());
+    QCOMPARE(window().statusPanelText(1), QStringLiteral("Saving closing.png..."));
+    QTest::keyClick(&window(), Qt::Key_X, Qt::ControlModifier);
+    m_window.reset();  // the program ends: the save under way finishes first
+    Image saved;
+    QVERIFY(readImage(QFile::encodeName(out).toStdString(), saved));
+    QCOMPARE(saved.width(), 2400);
+    QCOMPARE(saved.pixel(2399, 1599), photo.pixel(2399, 1599));
+    QCOMPARE(QDir(m_work.path()).entryList(QStringList{"*.tmp*", ".*closing*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 } // namespace mw
