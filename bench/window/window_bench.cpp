@@ -14,6 +14,11 @@
 //                                     saving the photo, and the peak of the run
 //   mw_window_bench startup           the window made, shown and painted, then the process ends
 //                                     (time the whole process from outside)
+//   mw_window_bench first PHOTO.jpg GROUP/NAME
+//                                     the first framing a user makes: in a fresh process with the
+//                                     photo open, F5 to the framed picture painted, against the
+//                                     batch tool's whole run (decode, frame, encode) on the same
+//                                     photo and frame, the two run in turn
 //
 // Each figure is the median of REPS runs (environment, default 5).
 #include "compose/framing.h"
@@ -31,7 +36,9 @@
 #include <QApplication>
 #include "shell/app.h"
 #include <QDir>
+#include <QAction>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QFile>
 #include <QFileInfo>
 #include <QListView>
@@ -195,6 +202,64 @@ int photo(const QString& path, const QString& frameName)
     return 0;
 }
 
+// In a fresh process: the photo opened, then F5 with the frame to the framed picture painted.
+// Prints the milliseconds of that step alone.
+int firstFramingChild(const QString& path, const QString& frameName)
+{
+    TMWMainForm window;
+    window.resize(1100, 760);
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        return 1;
+    while (window.startUpPending() || window.frameBrowser()->isFilling())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (!window.LoadPhoto(path))
+        return 1;
+    window.frameBrowser()->showFrame(frameName.section(u'/', 0, 0), frameName.section(u'/', 1));
+    if (window.frameBrowser()->selectedNameCaption().compare(frameName.section(u'/', 1), Qt::CaseInsensitive) != 0) {
+        std::fprintf(stderr, "no frame %s in the library\n", qPrintable(frameName));
+        return 1;
+    }
+    window.mainView()->repaint();
+    QElapsedTimer f;
+    f.start();
+    window.findChild<QAction*>("Refresh1")->trigger();
+    while (window.framingPending())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    window.mainView()->repaint();
+    std::printf("%.1f\n", msSince(f));
+    return window.frameApplied() ? 0 : 1;
+}
+
+int firstFraming(const QString& path, const QString& frameName)
+{
+    const QString bin = QCoreApplication::applicationDirPath() + "/";
+    const QString out = QDir::temp().filePath(QStringLiteral("mw_first_framing_%1.jpg").arg(QCoreApplication::applicationPid()));
+    std::vector<double> window, batch;
+    for (int r = 0; r < reps(); ++r) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {"first-child", path, frameName});
+        if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+            std::fprintf(stderr, "the window's run failed: %s\n", child.readAllStandardError().constData());
+            return 1;
+        }
+        window.push_back(child.readAllStandardOutput().trimmed().toDouble());
+
+        QElapsedTimer b;
+        b.start();
+        const int status = QProcess::execute(bin + "mountwell-frame", {"--frame", frameName, "-o", out, path});
+        batch.push_back(msSince(b));
+        if (status != 0)
+            return 1;
+    }
+    QFile::remove(out);
+    std::printf("first framing of %s in %s, fresh processes (%d runs, median)\n", qPrintable(QFileInfo(path).fileName()),
+                qPrintable(frameName), reps());
+    report("F5 to the framed picture painted", median(window), "batch tool's whole run", median(batch));
+    return 0;
+}
+
 // Resident and peak resident memory of the process, in MiB.
 std::pair<double, double> residentMiB()
 {
@@ -281,6 +346,10 @@ int main(int argc, char** argv)
         return memory(args[1], args[2]);
     if (mode == "startup")
         return startup();
-    std::fprintf(stderr, "usage: mw_window_bench listing [N] | photo PHOTO.jpg [GROUP/NAME] | memory PHOTO.jpg OUT.jpg | startup\n");
+    if (mode == "first" && args.size() > 2)
+        return firstFraming(args[1], args[2]);
+    if (mode == "first-child" && args.size() > 2)
+        return firstFramingChild(args[1], args[2]);
+    std::fprintf(stderr, "usage: mw_window_bench listing [N] | photo PHOTO.jpg [GROUP/NAME] | memory PHOTO.jpg OUT.jpg | startup | first PHOTO.jpg GROUP/NAME\n");
     return 2;
 }
