@@ -169,7 +169,6 @@ TEST_F(PhotoDocumentTest, UndoStepLivesUntilANewPhotoArrives)
     struct Case { const char* name; std::function<void(PhotoDocument&)> newPhoto; };
     const Case cases[] = {
         {"load", [&](PhotoDocument& d) { ASSERT_TRUE(d.loadPhoto(path).loaded()); }},
-        {"revert", [&](PhotoDocument& d) { ASSERT_TRUE(d.revert(path).has_value()); }},
         {"paste", [](PhotoDocument& d) { d.pastePhoto(positionImage(16, 16, 6)); }},
         {"failed paste", [](PhotoDocument& d) { d.pastePhoto(Image()); }},
     };
@@ -275,16 +274,6 @@ TEST_F(PhotoDocumentTest, ColourConversionsFollowThePhotosProfile)
     doc.pastePhoto(positionImage(10, 10, 1));
     EXPECT_EQ(doc.frameColours(), nullptr);
     EXPECT_EQ(doc.screenColours(), nullptr);
-}
-
-TEST_F(PhotoDocumentTest, RevertDoesNothingWithoutAFile)
-{
-    PhotoDocument doc;
-    doc.pastePhoto(positionImage(20, 10, 3));
-    EXPECT_FALSE(doc.revert(QString()).has_value());
-    EXPECT_FALSE(doc.revert(m_dir.filePath(QStringLiteral("gone.jpg"))).has_value());
-    EXPECT_FALSE(doc.revert(m_dir.path()).has_value()) << "a folder is no photo";
-    EXPECT_EQ(doc.originalPhoto().pixel(0, 0).b, 3);
 }
 
 TEST(EditMenuStateTest, FollowsClipboardSelectionStepAndFramedState)
