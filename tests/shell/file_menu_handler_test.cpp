@@ -3,7 +3,7 @@
 #include "settings/ui/file_menu_handler.h"
 
 #include "settings/ini_file.h"
-#include "shell/app.h"
+#include "settings/ui/message_box.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "imaging/status.h"
 #include "settings/recent_files.h"
-#include "shell/app.h"
+#include "settings/ui/message_box.h"
 
 #include <QAction>
 #include <QCoreApplication>
