@@ -5,7 +5,7 @@
 
 #include "imaging/image_io.h"
 #include "support/icc_fixtures.h"
-#include "test_images.h"
+#include "support/photo_fixtures.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -19,17 +19,11 @@
 namespace mw {
 namespace {
 
-using test::positionImage;
+using mwtest::positionImage;
 
 class PhotoDocumentTest : public ::testing::Test {
 protected:
-    QString writePhoto(const QString& name, const Image& image)
-    {
-        const QString path = m_dir.filePath(name);
-        const Status s = writeImage(QFile::encodeName(path).toStdString(), image);
-        EXPECT_TRUE(s.isOk()) << s.reason();
-        return path;
-    }
+    QString writePhoto(const QString& name, const Image& image) { return mwtest::writePhoto(m_dir.path(), name, image); }
     QString writeBytes(const QString& name, const QByteArray& bytes)
     {
         const QString path = m_dir.filePath(name);
