@@ -140,11 +140,6 @@ bool IniFile::hasSection(const QString& section) const
     return findSection(section) >= 0;
 }
 
-bool IniFile::hasKey(const QString& section, const QString& key) const
-{
-    return findKey(section, key) >= 0;
-}
-
 QStringList IniFile::sections() const
 {
     QStringList out;

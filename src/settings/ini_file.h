@@ -30,7 +30,6 @@ public:
     const QString& path() const { return m_path; }
 
     bool hasSection(const QString& section) const;
-    bool hasKey(const QString& section, const QString& key) const;
     QStringList sections() const;
     QStringList keys(const QString& section) const;
 

@@ -3,8 +3,9 @@
 //
 // Every command runs inside guarded(): an exception that escapes it ends the command and is
 // shown to the user in one message box titled with the application title, with an OK button.
-// All message boxes go through showMessage(), which tests may replace to answer them.
+// The message boxes themselves are in settings/ui/message_box.h.
 #include "imaging/status.h"
+#include "settings/ui/message_box.h"
 
 #include <QMessageBox>
 #include <QString>
@@ -17,25 +18,6 @@
 class QWidget;
 
 namespace mw {
-
-// "QM Mountwell": the application title and the main window's caption.
-QString applicationTitle();
-
-struct MessageRequest {
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QString title;
-    QString text;
-    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
-};
-
-// Answers a message box instead of the user; returns the button pressed.
-using MessageHook = std::function<QMessageBox::StandardButton(const MessageRequest&)>;
-void setMessageHook(MessageHook hook);
-
-// Shows a modal message box titled with the application title (or answers it through the hook).
-QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 // What the boundary shows for an exception that ended a command.
 void reportException(QWidget* parent, std::exception_ptr error);

@@ -220,24 +220,6 @@ QRect ImageView::imageRectInWidget() const
 static double toImageX(const QRect& drawn, int imageWidth, double x) { return x * imageWidth / drawn.width(); }
 static double toImageY(const QRect& drawn, int imageHeight, double y) { return y * imageHeight / drawn.height(); }
 
-QPoint ImageView::widgetToImage(const QPoint& widgetPos) const
-{
-    const QRect drawn = imageRectInWidget();
-    if (drawn.isEmpty())
-        return widgetPos;
-    return QPoint(int(std::floor(toImageX(drawn, m_image->width(), widgetPos.x()))),
-                  int(std::floor(toImageY(drawn, m_image->height(), widgetPos.y()))));
-}
-
-QPoint ImageView::imageToWidget(const QPoint& imagePos) const
-{
-    const QRect drawn = imageRectInWidget();
-    if (drawn.isEmpty())
-        return imagePos;
-    return QPoint(int(std::floor((imagePos.x() + 0.5) * drawn.width() / m_image->width())),
-                  int(std::floor((imagePos.y() + 0.5) * drawn.height() / m_image->height())));
-}
-
 QRect ImageView::selectionRectInWidget() const
 {
     if (!m_hasSelection)

@@ -65,10 +65,6 @@ public:
     double displayScale() const;
     // Where the image is drawn inside the widget.
     QRect imageRectInWidget() const;
-    // Image pixel under a widget position (may lie outside the image).
-    QPoint widgetToImage(const QPoint& widgetPos) const;
-    // Widget position of the centre of an image pixel.
-    QPoint imageToWidget(const QPoint& imagePos) const;
 
     QSize sizeHint() const override;
 

@@ -903,7 +903,7 @@ void TMWMainForm::IEVSelectionChanging()
 
 void TMWMainForm::IEVSelectionChange()
 {
-    m_statusPanel0->setText(selectionSizeText(m_iev->selection()));
+    IEVSelectionChanging();
 }
 
 void TMWMainForm::FileMenuHandlerOpen(const QString& path)

@@ -55,13 +55,6 @@ LoadOutcome PhotoDocument::loadPhoto(const QString& path)
     return {};
 }
 
-std::optional<LoadOutcome> PhotoDocument::revert(const QString& lastOpenedPath)
-{
-    if (lastOpenedPath.isEmpty() || !QFileInfo(lastOpenedPath).isFile())
-        return std::nullopt;
-    return loadPhoto(lastOpenedPath);
-}
-
 void PhotoDocument::pastePhoto(Image picture)
 {
     if (!picture.isEmpty()) {

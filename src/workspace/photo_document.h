@@ -43,10 +43,6 @@ public:
     // Throws mw::FileError when the file exists but cannot be opened (nothing changes then).
     LoadOutcome loadPhoto(const QString& path);
 
-    // Reloads `lastOpenedPath` when a file exists there; nullopt (and nothing happens) when the
-    // name is empty or names no file.
-    std::optional<LoadOutcome> revert(const QString& lastOpenedPath);
-
     // Takes a picture from the clipboard. An empty image (the clipboard could not be read)
     // keeps the current photo but still shows it unframed again.
     void pastePhoto(Image picture);

@@ -14,12 +14,4 @@ const std::array<ShadowPosition, 5>& shadowPositions()
     return positions;
 }
 
-int glyphForShadowCode(int code)
-{
-    for (const ShadowPosition& p : shadowPositions())
-        if (p.code == code)
-            return p.glyphIndex;
-    return kNoShadowGlyph;
-}
-
 } // namespace mw

@@ -24,7 +24,4 @@ constexpr int kMinShadowDepth = 1;
 constexpr int kMaxShadowDepth = 25;
 constexpr int kDefaultShadowDepth = 5;
 
-// Glyph index for a position code; the "none" glyph for codes outside 0..4.
-int glyphForShadowCode(int code);
-
 } // namespace mw

@@ -3,7 +3,7 @@
 #include "settings/ui/file_menu_handler.h"
 
 #include "settings/ini_file.h"
-#include "shell/app.h"
+#include "settings/ui/message_box.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,7 +27,6 @@ private slots:
     void captionsAndShortcuts_data();
     void captionsAndShortcuts();
     void maxListStopsAt35AndTrimsTheList();
-    void disablingTheMenuListRemovesItsItems();
     void startUpArgument_data();
     void startUpArgument();
     void listIsWrittenOnlyWhenItWasRead();
@@ -138,38 +137,20 @@ void FileMenuHandlerTest::maxListStopsAt35AndTrimsTheList()
     QCOMPARE(recentActions().first()->text(), QStringLiteral("/p/Tom && Ann.jpg"));
 }
 
-void FileMenuHandlerTest::disablingTheMenuListRemovesItsItems()
-{
-    m_handler->AddRecentFile("/p/a.jpg");
-    QCOMPARE(m_menu->actions().size(), 4);  // Open, Exit, separator, item
-    m_handler->setEnableMenuList(false);
-    QCOMPARE(m_menu->actions().size(), 2);
-    QVERIFY(!m_handler->ListSeparator());
-    m_handler->AddRecentFile("/p/b.jpg");
-    QCOMPARE(m_menu->actions().size(), 2);
-    QCOMPARE(m_handler->FileList(), (QStringList{"/p/b.jpg", "/p/a.jpg"}));
-    m_handler->setEnableMenuList(true);
-    QCOMPARE(recentActions().size(), 2);
-}
-
 void FileMenuHandlerTest::startUpArgument_data()
 {
-    QTest::addColumn<int>("paramCountLook");
     QTest::addColumn<QString>("argument");
     QTest::addColumn<bool>("opened");
-    QTest::newRow("existing file") << 1 << "arg.jpg" << true;
-    QTest::newRow("no such file") << 1 << "nowhere.jpg" << false;
-    QTest::newRow("a folder") << 1 << "." << false;
-    QTest::newRow("looking at none") << 0 << "arg.jpg" << false;
+    QTest::newRow("existing file") << "arg.jpg" << true;
+    QTest::newRow("no such file") << "nowhere.jpg" << false;
+    QTest::newRow("a folder") << "." << false;
 }
 
 void FileMenuHandlerTest::startUpArgument()
 {
-    QFETCH(int, paramCountLook);
     QFETCH(QString, argument);
     QFETCH(bool, opened);
     const QString photo = touch("arg.jpg");
-    m_handler->setParamCountLook(paramCountLook);
     m_handler->setParameters({"/usr/bin/mountwell", m_dir.filePath(argument)});
     m_handler->OwnerShowHook();
     QCOMPARE(m_opened, opened ? QStringList{photo} : QStringList());

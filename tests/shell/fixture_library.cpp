@@ -64,13 +64,4 @@ void useFreshHome(const QString& home)
     qputenv("XDG_DATA_HOME", QFile::encodeName(home + "/.local/share"));
 }
 
-mw::Image positionPhoto(int w, int h, uint8_t seed)
-{
-    mw::Image img(w, h, false);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img.setPixel(x, y, mw::Rgba{uint8_t(x + seed), uint8_t(y), uint8_t(seed + x * y), 255});
-    return img;
-}
-
 } // namespace mwtest

@@ -24,7 +24,4 @@ void writeBytes(const QString& path, const QByteArray& bytes);
 // every window a test makes starts as on a first run and never touches the user's own files.
 void useFreshHome(const QString& home);
 
-// A photo whose pixels tell their position.
-mw::Image positionPhoto(int w, int h, uint8_t seed = 0);
-
 } // namespace mwtest

@@ -1,4 +1,5 @@
 #include "fixture_library.h"
+#include "support/photo_fixtures.h"
 
 #include "framelib/ui/frame_browser.h"
 #include "framelib/ui/frame_thumbnail_model.h"
@@ -108,8 +109,8 @@ private slots:
 
 private:
     // A photo whose pixels tell their position, so a crop or a swap shows in the pixels.
-    Image photo(int w, int h, bool alpha = false, uint8_t seed = 0);
-    QString writePhoto(const QString& name, const Image& image);
+    static Image photo(int w, int h, uint8_t seed = 0) { return mwtest::seededPositionImage(w, h, seed); }
+    QString writePhoto(const QString& name, const Image& image) { return mwtest::writePhoto(m_dir.path(), name, image); }
     TMWMainForm& window() { return *m_window; }
     QAction* action(const char* name) { return m_window->findChild<QAction*>(QString::fromLatin1(name)); }
     QStringList handlersRun() const;
@@ -130,24 +131,6 @@ private:
     int m_saveDialogRuns = 0;
     int m_openDialogRuns = 0;
 };
-
-Image MainWindowTest::photo(int w, int h, bool alpha, uint8_t seed)
-{
-    Image img(w, h, alpha);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img.setPixel(x, y, Rgba{uint8_t(x + seed), uint8_t(y), uint8_t(seed), uint8_t(alpha ? (x * 7) & 255 : 255)});
-    return img;
-}
-
-QString MainWindowTest::writePhoto(const QString& name, const Image& image)
-{
-    const QString path = m_dir.filePath(name);
-    const Status st = writeImage(QFile::encodeName(path).toStdString(), image);
-    if (!st)
-        qWarning("fixture not written: %s", st.reason().c_str());
-    return path;
-}
 
 QStringList MainWindowTest::handlersRun() const
 {
@@ -232,7 +215,7 @@ void MainWindowTest::startUpAndCloseOrder()
     const QString sample = TMWMainForm::programFolder() + "sample.jpg";
     QFile::remove(sample);
     QVERIFY(QFile::copy(writePhoto("sample-src.jpg", photo(32, 24)), sample));
-    const QString argument = writePhoto("argument.png", photo(21, 13, false, 6));
+    const QString argument = writePhoto("argument.png", photo(21, 13, 6));
 
     TMWMainForm fresh;
     fresh.setCommandLine({argument});
@@ -537,7 +520,7 @@ void MainWindowTest::ctrlZActsWhileUndoIsHidden()
     QCOMPARE(window().mainView()->image(), beforeShadow);
 
     // A new photo clears the step, so Undo cannot put the old framed picture over it.
-    const Image secondPhoto = photo(12, 9, false, 3);
+    const Image secondPhoto = photo(12, 9, 3);
     window().LoadPhoto(writePhoto("second.png", secondPhoto));
     QTest::keyClick(&window(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(window().mainView()->image(), secondPhoto);
@@ -621,7 +604,7 @@ void MainWindowTest::pasteFollowsClipboard()
     QVERIFY(!paste->isEnabled());
     QVERIFY(!pasteBtn->isEnabled());
 
-    const Image picture = photo(9, 7, false, 5);
+    const Image picture = photo(9, 7, 5);
     QGuiApplication::clipboard()->setMimeData(mimeDataForImage(picture));
     QTest::keyClick(&window(), Qt::Key_V, Qt::ControlModifier);
     QVERIFY(paste->isEnabled());
@@ -769,7 +752,7 @@ void MainWindowTest::revertReloadsLastOpenedAfterPaste()
     m_openDialogAnswers << writePhoto("opened.png", opened);
     action("Open1")->trigger();
     QCOMPARE(window().originalPhoto(), opened);
-    QGuiApplication::clipboard()->setMimeData(mimeDataForImage(photo(5, 5, false, 8)));
+    QGuiApplication::clipboard()->setMimeData(mimeDataForImage(photo(5, 5, 8)));
     window().PasteMenuClick();
     QCOMPARE(window().originalPhoto().width(), 5);
     action("Revert1")->trigger();
@@ -779,7 +762,7 @@ void MainWindowTest::revertReloadsLastOpenedAfterPaste()
 
 void MainWindowTest::droppedFileOpensLikeOpen()
 {
-    const Image dropped = photo(13, 11, false, 4);
+    const Image dropped = photo(13, 11, 4);
     const QString path = writePhoto("dropped.png", dropped);
     auto* data = new QMimeData;
     data->setUrls({QUrl::fromLocalFile(path)});
@@ -1131,7 +1114,7 @@ void MainWindowTest::shortcutsWorkAfterEveryMenuWasOpened()
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
         QTest::keySequence(target, sequence);
     };
-    QGuiApplication::clipboard()->setMimeData(mimeDataForImage(photo(9, 7, false, 3)));
+    QGuiApplication::clipboard()->setMimeData(mimeDataForImage(photo(9, 7, 3)));
     keys(QKeySequence("Ctrl+V"));
     QCOMPARE(window().originalPhoto().width(), 9);
     QGuiApplication::clipboard()->clear();
@@ -1162,7 +1145,7 @@ void MainWindowTest::editKeysActWhenTheMenuBarAlsoClaimsThem()
     // an Edit item's own key matches as well as the window's: Qt hands the key, flagged as
     // ambiguous, to one of them. Whichever gets it, the command runs.
     for (const bool toItem : {true, false}) {
-        QGuiApplication::clipboard()->setMimeData(mimeDataForImage(photo(9 + toItem, 7, false, 3)));
+        QGuiApplication::clipboard()->setMimeData(mimeDataForImage(photo(9 + toItem, 7, 3)));
         QObject* receiver = action("PasteMenu");
         if (!toItem)
             for (QShortcut* s : window().findChildren<QShortcut*>())

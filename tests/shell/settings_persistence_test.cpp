@@ -9,6 +9,7 @@
 #include "settings/ini_file.h"
 #include "settings/settings_document.h"
 #include "settings/ui/file_menu_handler.h"
+#include "support/photo_fixtures.h"
 #include "workspace/ui/options_form.h"
 
 #include <QAction>
@@ -97,15 +98,7 @@ void SettingsPersistenceTest::cleanup()
 
 QString SettingsPersistenceTest::writePhoto(const QString& name, int width, int height)
 {
-    const QString path = m_photos.filePath(name);
-    Image img(width, height, false);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            img.setPixel(x, y, Rgba{uint8_t(x * 9), uint8_t(y * 5), 90, 255});
-    const Status st = writeImage(QFile::encodeName(path).toStdString(), img);
-    if (!st)
-        qWarning("fixture not written: %s", st.reason().c_str());
-    return path;
+    return mwtest::writePhoto(m_photos.path(), name, mwtest::seededPositionImage(width, height));
 }
 
 void SettingsPersistenceTest::writeFile(const QString& path, const QByteArray& bytes)

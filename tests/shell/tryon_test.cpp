@@ -2,6 +2,7 @@
 // photo, a crop, another scale and an inset change; a listing of another group while previews
 // are being made gets none of the old group's; off, the grid is the plain browser's.
 #include "fixture_library.h"
+#include "support/photo_fixtures.h"
 
 #include "compose/frame_preview.h"
 #include "compose/framing.h"
@@ -55,7 +56,7 @@ private:
     FrameThumbnailModel& model() { return *m_window->frameBrowser()->model(); }
     PreviewMaker& maker() { return *m_window->tryOnPreviews()->maker(); }
     QString group(const QString& name) const { return m_program.path() + "/frames/150dpi/" + name; }
-    QString writePhoto(const QString& name, const Image& image);
+    QString writePhoto(const QString& name, const Image& image) { return mwtest::writePhoto(m_work.path(), name, image); }
     bool allMade();
     // What the cell of `row` must show: the window's photo framed at preview size.
     QImage expected(int row);
@@ -96,21 +97,12 @@ void TryOnTest::init()
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     QTRY_COMPARE(model().rowCount(), 3);
     QTRY_VERIFY(!browser().isFilling());
-    window().LoadPhoto(writePhoto("p.png", mwtest::positionPhoto(300, 200)));
+    window().LoadPhoto(writePhoto("p.png", mwtest::seededPositionImage(300, 200)));
 }
 
 void TryOnTest::cleanup()
 {
     m_window.reset();
-}
-
-QString TryOnTest::writePhoto(const QString& name, const Image& image)
-{
-    const QString path = m_work.filePath(name);
-    const Status st = writeImage(QFile::encodeName(path).toStdString(), image);
-    if (!st)
-        qFatal("photo not written: %s", st.reason().c_str());
-    return path;
 }
 
 bool TryOnTest::allMade()
@@ -207,7 +199,7 @@ void TryOnTest::previewsAreRemadeAfterEachChange()
     QCOMPARE(maker().pieceReads(), rows);
 
     if (change == "photo") {
-        window().LoadPhoto(writePhoto("q.png", mwtest::positionPhoto(300, 200, 77)));
+        window().LoadPhoto(writePhoto("q.png", mwtest::seededPositionImage(300, 200, 77)));
     } else if (change == "crop") {
         window().mainView()->setSelection(SelectionRect{20, 10, 250, 170});
         window().CropMenuClick();
@@ -296,11 +288,11 @@ void TryOnTest::cellsInViewComeFirst()
 
 void TryOnTest::aSmallerPhotoAfterALargeOneReadsNoPieceAgain()
 {
-    window().LoadPhoto(writePhoto("large.png", mwtest::positionPhoto(3000, 2000)));
+    window().LoadPhoto(writePhoto("large.png", mwtest::seededPositionImage(3000, 2000)));
     window().setTryOnPhoto(true);
     QTRY_VERIFY(allMade());
     QCOMPARE(maker().pieceReads(), 3);
-    window().LoadPhoto(writePhoto("smaller.png", mwtest::positionPhoto(1000, 667, 9)));
+    window().LoadPhoto(writePhoto("smaller.png", mwtest::seededPositionImage(1000, 667, 9)));
     QTRY_VERIFY(allMade());
     for (int row = 0; row < model().rowCount(); ++row)
         QCOMPARE(model().entry(row).preview, expected(row));

@@ -3,6 +3,7 @@
 // Edit menu follow; a missing piece is reported and leaves the view as it was. The window's
 // picture is the batch tool's for the same photo and frame.
 #include "fixture_library.h"
+#include "support/photo_fixtures.h"
 
 #include "framelib/ui/frame_browser.h"
 #include "framelib/ui/frame_thumbnail_model.h"
@@ -53,7 +54,7 @@ private slots:
 private:
     TMWMainForm& window() { return *m_window; }
     QString wood() const { return m_program.path() + "/frames/150dpi/Wood"; }
-    QString writePhoto(const QString& name, const Image& image);
+    QString writePhoto(const QString& name, const Image& image) { return mwtest::writePhoto(m_work.path(), name, image); }
     void selectFrame(int row);
     void setShadow(int position, int depth);
     Image frame(int row, int shadowPosition = 0, int depth = 5);
@@ -96,15 +97,6 @@ void WindowFramingTest::cleanup()
     m_window.reset();
 }
 
-QString WindowFramingTest::writePhoto(const QString& name, const Image& image)
-{
-    const QString path = m_work.filePath(name);
-    const Status st = writeImage(QFile::encodeName(path).toStdString(), image);
-    if (!st)
-        qFatal("photo not written: %s", st.reason().c_str());
-    return path;
-}
-
 void WindowFramingTest::selectFrame(int row)
 {
     window().frameBrowser()->setSelectedIndex(row);
@@ -131,7 +123,7 @@ Image WindowFramingTest::frame(int row, int shadowPosition, int depth)
 
 void WindowFramingTest::framingIsRepeatableAndAnotherFrameReplacesIt()
 {
-    const Image photo = mwtest::positionPhoto(300, 200);
+    const Image photo = mwtest::seededPositionImage(300, 200);
     window().LoadPhoto(writePhoto("p.png", photo));
     const Image oak = frame(1);
     QCOMPARE(oak.width(), 300);
@@ -176,7 +168,7 @@ void WindowFramingTest::dropShadowGrowsThePicture()
     QFETCH(QString, status);
     QFETCH(int, inset);
 
-    window().LoadPhoto(writePhoto("big.png", mwtest::positionPhoto(1000, 800)));
+    window().LoadPhoto(writePhoto("big.png", mwtest::seededPositionImage(1000, 800)));
     const Image plain = frame(1, 0);
     const Image shadowed = frame(1, position, depth);
     QCOMPARE(window().statusPanelText(0), status);
@@ -198,7 +190,7 @@ void WindowFramingTest::dropShadowGrowsThePicture()
 
 void WindowFramingTest::editMenuAfterFramingAndAfterANewPhoto()
 {
-    window().LoadPhoto(writePhoto("e.png", mwtest::positionPhoto(120, 90)));
+    window().LoadPhoto(writePhoto("e.png", mwtest::seededPositionImage(120, 90)));
     window().mainView()->setSelection(SelectionRect{2, 2, 30, 30});
     frame(1, 4, 5);
     QVERIFY(!window().mainView()->hasSelection());
@@ -207,7 +199,7 @@ void WindowFramingTest::editMenuAfterFramingAndAfterANewPhoto()
     QVERIFY(window().undoEnabled());
     QVERIFY(!window().findChild<QAction*>("CropMenu")->isEnabled());
 
-    window().LoadPhoto(writePhoto("f.png", mwtest::positionPhoto(50, 40)));
+    window().LoadPhoto(writePhoto("f.png", mwtest::seededPositionImage(50, 40)));
     window().Edit1Click();
     QCOMPARE(window().mainView()->mouseInteraction(), ImageView::MouseInteraction::Select);
     QVERIFY(!window().frameApplied());
@@ -215,7 +207,7 @@ void WindowFramingTest::editMenuAfterFramingAndAfterANewPhoto()
 
 void WindowFramingTest::refreshAndSnapshotFollowTheSelection()
 {
-    const Image photo = mwtest::positionPhoto(140, 100);
+    const Image photo = mwtest::seededPositionImage(140, 100);
     window().LoadPhoto(writePhoto("r.png", photo));
     setShadow(0, 5);
 
@@ -265,7 +257,7 @@ void WindowFramingTest::aFailedFramingKeepsThePreviousPicture()
         QFile::remove(broken + "/elm_06.png");
     else
         mwtest::writeBytes(broken + "/settings.ini", "[elm]\noffsetLeft=60\noffsetTop=0\n");
-    const Image photo = mwtest::positionPhoto(90, 70);
+    const Image photo = mwtest::seededPositionImage(90, 70);
     window().LoadPhoto(writePhoto("m.png", photo));
     window().frameBrowser()->ListFrames(broken);
     selectFrame(0);
@@ -286,7 +278,7 @@ void WindowFramingTest::aFailedFramingKeepsThePreviousPicture()
 
 void WindowFramingTest::saveAsWritesWhatTheViewShowsAndLetsItGo()
 {
-    window().LoadPhoto(writePhoto("s.png", mwtest::positionPhoto(160, 120)));
+    window().LoadPhoto(writePhoto("s.png", mwtest::seededPositionImage(160, 120)));
     const Image shown = frame(1, 3, 4);
     QVERIFY(shown.hasAlpha());
     const QString out = m_work.filePath("saved.png");
@@ -328,7 +320,7 @@ void WindowFramingTest::viewEqualsBatchToolOutput()
     const QString tool = QCoreApplication::applicationDirPath() + "/mountwell-frame";
     QVERIFY2(QFile::exists(tool), qPrintable(tool));
 
-    const QString photoPath = writePhoto("batch.png", mwtest::positionPhoto(333, 222, 9));
+    const QString photoPath = writePhoto("batch.png", mwtest::seededPositionImage(333, 222, 9));
     window().LoadPhoto(photoPath);
     window().frameSizeBox()->setCurrentIndex(scaleIndex);
     const Image shown = frame(1, position, 6);
@@ -357,7 +349,7 @@ void WindowFramingTest::viewEqualsBatchToolOutput()
 
 void WindowFramingTest::aSecondFramingStartsOverWithTheNewestChoice()
 {
-    const Image photo = mwtest::positionPhoto(1600, 1200);
+    const Image photo = mwtest::seededPositionImage(1600, 1200);
     window().LoadPhoto(writePhoto("big.png", photo));
     const Image withOak = frame(1);
     const Image withAsh = frame(0);
@@ -379,7 +371,7 @@ void WindowFramingTest::aSecondFramingStartsOverWithTheNewestChoice()
     // A photo opened while a framing runs is not replaced by that framing's picture.
     selectFrame(1);
     QTest::keyClick(&window(), Qt::Key_F5);
-    const Image other = mwtest::positionPhoto(300, 200, 9);
+    const Image other = mwtest::seededPositionImage(300, 200, 9);
     window().LoadPhoto(writePhoto("other.png", other));
     QTRY_VERIFY_WITH_TIMEOUT(!window().framingPending(), 20000);
     QCOMPARE(window().mainView()->image(), other);
@@ -387,7 +379,7 @@ void WindowFramingTest::aSecondFramingStartsOverWithTheNewestChoice()
 
 void WindowFramingTest::closingDuringAFramingEndsAtOnce()
 {
-    window().LoadPhoto(writePhoto("big.png", mwtest::positionPhoto(3000, 2000)));
+    window().LoadPhoto(writePhoto("big.png", mwtest::seededPositionImage(3000, 2000)));
     selectFrame(1);
     QTest::keyClick(&window(), Qt::Key_F5);
     QVERIFY(window().framingPending());

@@ -3,7 +3,7 @@
 #include "workspace/qimage_convert.h"
 
 #include "imaging/image_io.h"
-#include "test_images.h"
+#include "support/photo_fixtures.h"
 
 #include <QColorSpace>
 #include <QImage>
@@ -16,7 +16,7 @@
 namespace mw {
 namespace {
 
-using test::positionImage;
+using mwtest::positionImage;
 
 QByteArray pngBytes(const Image& image)
 {

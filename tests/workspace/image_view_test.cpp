@@ -4,7 +4,7 @@
 #include "workspace/selection_status.h"
 
 #include "support/icc_fixtures.h"
-#include "test_images.h"
+#include "support/photo_fixtures.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -37,7 +37,7 @@ struct Shown {
     explicit Shown(int imageWidth, int imageHeight, QSize viewSize = QSize(200, 100))
     {
         view.resize(viewSize);
-        view.setImage(test::positionImage(imageWidth, imageHeight));
+        view.setImage(mwtest::positionImage(imageWidth, imageHeight));
         view.show();
     }
 };

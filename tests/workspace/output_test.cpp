@@ -2,7 +2,7 @@
 #include "workspace/output.h"
 
 #include "imaging/image_io.h"
-#include "test_images.h"
+#include "support/photo_fixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,7 +12,7 @@
 namespace mw {
 namespace {
 
-using test::positionImage;
+using mwtest::positionImage;
 
 TEST(PrepareFinalImageTest, FlattensOntoBackgroundInProportionToAlpha)
 {

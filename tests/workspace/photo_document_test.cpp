@@ -5,7 +5,7 @@
 
 #include "imaging/image_io.h"
 #include "support/icc_fixtures.h"
-#include "test_images.h"
+#include "support/photo_fixtures.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -19,17 +19,11 @@
 namespace mw {
 namespace {
 
-using test::positionImage;
+using mwtest::positionImage;
 
 class PhotoDocumentTest : public ::testing::Test {
 protected:
-    QString writePhoto(const QString& name, const Image& image)
-    {
-        const QString path = m_dir.filePath(name);
-        const Status s = writeImage(QFile::encodeName(path).toStdString(), image);
-        EXPECT_TRUE(s.isOk()) << s.reason();
-        return path;
-    }
+    QString writePhoto(const QString& name, const Image& image) { return mwtest::writePhoto(m_dir.path(), name, image); }
     QString writeBytes(const QString& name, const QByteArray& bytes)
     {
         const QString path = m_dir.filePath(name);
@@ -169,7 +163,6 @@ TEST_F(PhotoDocumentTest, UndoStepLivesUntilANewPhotoArrives)
     struct Case { const char* name; std::function<void(PhotoDocument&)> newPhoto; };
     const Case cases[] = {
         {"load", [&](PhotoDocument& d) { ASSERT_TRUE(d.loadPhoto(path).loaded()); }},
-        {"revert", [&](PhotoDocument& d) { ASSERT_TRUE(d.revert(path).has_value()); }},
         {"paste", [](PhotoDocument& d) { d.pastePhoto(positionImage(16, 16, 6)); }},
         {"failed paste", [](PhotoDocument& d) { d.pastePhoto(Image()); }},
     };
@@ -275,16 +268,6 @@ TEST_F(PhotoDocumentTest, ColourConversionsFollowThePhotosProfile)
     doc.pastePhoto(positionImage(10, 10, 1));
     EXPECT_EQ(doc.frameColours(), nullptr);
     EXPECT_EQ(doc.screenColours(), nullptr);
-}
-
-TEST_F(PhotoDocumentTest, RevertDoesNothingWithoutAFile)
-{
-    PhotoDocument doc;
-    doc.pastePhoto(positionImage(20, 10, 3));
-    EXPECT_FALSE(doc.revert(QString()).has_value());
-    EXPECT_FALSE(doc.revert(m_dir.filePath(QStringLiteral("gone.jpg"))).has_value());
-    EXPECT_FALSE(doc.revert(m_dir.path()).has_value()) << "a folder is no photo";
-    EXPECT_EQ(doc.originalPhoto().pixel(0, 0).b, 3);
 }
 
 TEST(EditMenuStateTest, FollowsClipboardSelectionStepAndFramedState)

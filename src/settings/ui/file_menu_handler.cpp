@@ -2,7 +2,7 @@
 
 #include "imaging/status.h"
 #include "settings/recent_files.h"
-#include "shell/app.h"
+#include "settings/ui/message_box.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -58,18 +58,6 @@ void TFileMenuHandler::setFileMenu(QMenu* menu)
     RebuildMenu();
 }
 
-void TFileMenuHandler::setEnableMenuList(bool on)
-{
-    m_enableMenuList = on;
-    if (!on && m_fileMenu && m_listSeparator) {
-        removeRecentItems();
-        m_fileMenu->removeAction(m_listSeparator);
-        m_listSeparator->deleteLater();
-        m_listSeparator = nullptr;
-    }
-    RebuildMenu();
-}
-
 void TFileMenuHandler::removeRecentItems()
 {
     const QList<QAction*> items = m_fileMenu->actions();
@@ -89,8 +77,6 @@ void TFileMenuHandler::RebuildMenu()
         return;
     while (m_fileList.size() > m_maxList)
         m_fileList.removeLast();
-    if (!m_enableMenuList)
-        return;
     if (!m_listSeparator) {
         m_listSeparator = new QAction(m_fileMenu);
         m_listSeparator->setObjectName(QStringLiteral("ListSeparator"));
@@ -114,8 +100,6 @@ void TFileMenuHandler::RebuildMenu()
         } else {
             item->setText(shown);
         }
-        if (m_newItemImageIndex >= 0 && m_icons)
-            item->setIcon(m_icons(m_newItemImageIndex));
         connect(item, &QAction::triggered, this, &TFileMenuHandler::RecentItemClick);
         m_fileMenu->addAction(item);
     }
@@ -172,20 +156,15 @@ void TFileMenuHandler::OwnerShowHook()
     if (!m_iniFileName.isEmpty())
         LoadRecentFiles();
 
-    const QString argument = m_paramCountLook > 0 ? m_parameters.value(m_paramCountLook) : QString();
+    const QString argument = m_parameters.value(1);
     if (!argument.isEmpty() && fileExists(argument) && m_onOpen) {
         const QString path = QFileInfo(argument).absoluteFilePath();
         if (m_onOpen(path)) {
             m_currentFile = path;
             putOnTop(m_fileList, path);
             RebuildMenu();
-            if (m_onNewFormCaption)
-                m_onNewFormCaption(m_currentFile);
-            return;
         }
     }
-    if (m_loadNewOnStart && m_onNew)
-        m_onNew();
 }
 
 void TFileMenuHandler::RecentItemClick()
@@ -199,20 +178,15 @@ void TFileMenuHandler::RecentItemClick()
         return;
     const QString path = m_fileList[i];
     if (!fileExists(path)) {
-        QString text = m_notFoundString;
-        text.replace(QStringLiteral("%s"), path);
-        showMessage(m_owner, QMessageBox::Critical, text);
+        showMessage(m_owner, QMessageBox::Critical, QStringLiteral("File %1 not found.").arg(path));
         m_fileList.removeAt(i);
         RebuildMenu();
         return;
     }
     if (m_onOpen && m_onOpen(path)) {
         m_currentFile = path;
-        if (m_moveToTop)
-            m_fileList.move(i, 0);
+        m_fileList.move(i, 0);
         RebuildMenu();
-        if (m_onNewFormCaption)
-            m_onNewFormCaption(m_currentFile);
     }
 }
 

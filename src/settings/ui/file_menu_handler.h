@@ -6,7 +6,6 @@
 #include "settings/ini_file.h"
 
 #include <QAction>
-#include <QIcon>
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
@@ -24,9 +23,6 @@ class TFileMenuHandler : public QObject {
 public:
     // Opens a file; true when it was opened.
     using TIOFunction = std::function<bool(const QString& fileName)>;
-    using TSetCaption = std::function<void(const QString& fileName)>;
-    // The icon for an icon-list index (NewItemImageIndex).
-    using IconProvider = std::function<QIcon(int index)>;
 
     // `owner` is the window whose first show starts the list and whose message boxes it uses.
     explicit TFileMenuHandler(QWidget* owner);
@@ -42,26 +38,11 @@ public:
     void setMaxList(int count);
     QMenu* FileMenu() const { return m_fileMenu; }
     void setFileMenu(QMenu* menu);
-    QString NotFoundString() const { return m_notFoundString; }    // "File %s not found."
-    void setNotFoundString(const QString& text) { m_notFoundString = text; }
     bool AddShortcut() const { return m_addShortcut; }             // true
     void setAddShortcut(bool on) { m_addShortcut = on; }
-    int NewItemImageIndex() const { return m_newItemImageIndex; }  // -1: no icon
-    void setNewItemImageIndex(int index) { m_newItemImageIndex = index; }
-    void setIconProvider(IconProvider provider) { m_icons = std::move(provider); }
-    bool EnableMenuList() const { return m_enableMenuList; }       // true
-    void setEnableMenuList(bool on);
-    bool MoveToTop() const { return m_moveToTop; }                 // true
-    void setMoveToTop(bool on) { m_moveToTop = on; }
-    int ParamCountLook() const { return m_paramCountLook; }        // 1; 0: open no argument
-    void setParamCountLook(int index) { m_paramCountLook = index; }
-    bool LoadNewOnStart() const { return m_loadNewOnStart; }       // true
-    void setLoadNewOnStart(bool on) { m_loadNewOnStart = on; }
     void setOnOpen(TIOFunction f) { m_onOpen = std::move(f); }
-    void setOnNew(std::function<void()> f) { m_onNew = std::move(f); }
-    void setOnNewFormCaption(TSetCaption f) { m_onNewFormCaption = std::move(f); }
 
-    // The program's parameters as ParamCountLook counts them: the program itself at 0.
+    // The program's parameters: the program itself at 0, the file to open at 1.
     void setParameters(const QStringList& parameters) { m_parameters = parameters; }
 
     const QStringList& FileList() const { return m_fileList; }
@@ -84,24 +65,14 @@ public slots:
 
 private:
     void removeRecentItems();
-    void openedFromList(const QString& path);
 
     QWidget* m_owner = nullptr;
     QString m_iniFileName = QStringLiteral("Options.ini");
     QString m_iniFolder;
     int m_maxList = 4;
     QPointer<QMenu> m_fileMenu;
-    QString m_notFoundString = QStringLiteral("File %s not found.");
     bool m_addShortcut = true;
-    int m_newItemImageIndex = -1;
-    IconProvider m_icons;
-    bool m_enableMenuList = true;
-    bool m_moveToTop = true;
-    int m_paramCountLook = 1;
-    bool m_loadNewOnStart = true;
     TIOFunction m_onOpen;
-    std::function<void()> m_onNew;
-    TSetCaption m_onNewFormCaption;
     QStringList m_parameters;
 
     QStringList m_fileList;
