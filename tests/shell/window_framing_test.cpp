@@ -391,7 +391,7 @@ void WindowFramingTest::closingDuringAFramingEndsAtOnce()
 
 void WindowFramingTest::closingDuringASaveWritesTheFileWhole()
 {
-    const Image photo = mwtest::positionPhoto(2400, 1600);
+    const Image photo = mwtest::seededPositionImage(2400, 1600);
     window().LoadPhoto(writePhoto("big.png", photo));
     const QString out = m_work.filePath("closing.png");
     {
