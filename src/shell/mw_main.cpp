@@ -1036,7 +1036,7 @@ void TMWMainForm::showBusy(bool busy)
 void TMWMainForm::HelpContents1Click()
 {
     emit commandStarted(QStringLiteral("HelpContents1Click"));
-    // Silent when neither the help file nor the user guide can be opened.
+    // When nothing can show the help file or the user guide, the user is told where the guide is.
     if (!openHelpContents(m_helpFile, programFolder())) {
         const QString guide = userGuidePath(programFolder());
         showMessage(this, QMessageBox::Information,
