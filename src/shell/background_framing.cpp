@@ -47,7 +47,6 @@ void BackgroundFraming::start(std::shared_ptr<const Image> photo, FramingRequest
     m_current = job;
     std::thread worker([this, job, photo = std::move(photo), request = std::move(request), done = std::move(done)] {
         Outcome outcome;
-        outcome.photo = photo;
         const FrameProgressFn progress = [&job](int, int) {
             if (job->cancelled)
                 throw Replaced{};

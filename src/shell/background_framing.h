@@ -22,7 +22,6 @@ class BackgroundFraming : public QObject {
 public:
     // The framing's result, or the exception that ended it (a missing piece, out of memory).
     struct Outcome {
-        std::shared_ptr<const Image> photo;  // the photo that was framed
         std::optional<Result<FramingResult>> framed;
         std::exception_ptr error;
     };
