@@ -30,6 +30,7 @@
 #include "shell/image_view.h"
 #include "shell/mw_main.h"
 #include "workspace/ui/options_form.h"
+#include "support/scripted_desktop.h"
 
 #include "bench_timing.h"
 
@@ -53,6 +54,14 @@
 using namespace mw;
 
 namespace {
+
+// Every message box answered Ok at once; the program's folder is the benchmark's own unless
+// a step points it elsewhere.
+const std::shared_ptr<mw::test::ScriptedDesktop>& benchDesktop()
+{
+    static const auto desktop = std::make_shared<mw::test::ScriptedDesktop>();
+    return desktop;
+}
 
 using mwbench::median;
 using mwbench::msSince;
@@ -133,7 +142,7 @@ int photo(const QString& path, const QString& frameName)
         std::fprintf(stderr, "no frame library beside the benchmark (%s)\n", qPrintable(libraryRoot(program)));
         return 1;
     }
-    TMWMainForm window;
+    TMWMainForm window(benchDesktop());
     window.resize(1100, 760);
     window.show();
     window.activateWindow();
@@ -206,7 +215,7 @@ int photo(const QString& path, const QString& frameName)
 // Prints the milliseconds of that step alone.
 int firstFramingChild(const QString& path, const QString& frameName)
 {
-    TMWMainForm window;
+    TMWMainForm window(benchDesktop());
     window.resize(1100, 760);
     window.show();
     window.activateWindow();
@@ -278,7 +287,7 @@ std::pair<double, double> residentMiB()
 
 int memory(const QString& path, const QString& out)
 {
-    TMWMainForm window;
+    TMWMainForm window(benchDesktop());
     window.resize(1100, 760);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
@@ -319,7 +328,7 @@ int memory(const QString& path, const QString& out)
 
 int startup()
 {
-    TMWMainForm window;
+    TMWMainForm window(benchDesktop());
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
@@ -335,7 +344,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    setMessageHook([](const MessageRequest&) { return QMessageBox::Ok; });
     const QStringList args = app.arguments().mid(1);
     const QString mode = args.value(0);
     if (mode == "listing")

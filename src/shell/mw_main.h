@@ -5,6 +5,7 @@
 #include "imaging/image.h"
 #include "shell/background_framing.h"
 #include "shell/background_work.h"
+#include "settings/ui/desktop_services.h"
 #include "workspace/photo_document.h"
 
 #include <QMainWindow>
@@ -48,7 +49,9 @@ public:
     using SaveDialog = std::function<std::optional<SaveChoice>(QWidget* parent, const QString& proposedName,
                                                                const Image& preview)>;
 
-    explicit TMWMainForm(QWidget* parent = nullptr);
+    // `desktop` answers the window's message boxes, opens its documents and addresses and names
+    // the program's folder; null means the real desktop.
+    explicit TMWMainForm(DesktopServicesPtr desktop, QWidget* parent = nullptr);
     ~TMWMainForm() override;
 
     void setOpenDialog(OpenDialog dialog);
@@ -56,11 +59,10 @@ public:
     // The program's arguments without the program name; the first may name a photo to open.
     void setCommandLine(const QStringList& arguments);
 
-    // Folder of the executable, with a trailing "/": the frame library, sample.jpg and the
-    // help file are looked for there. A test (or a relocated setup) may point it elsewhere
-    // before the window is made; an empty folder restores the executable's.
-    static QString programFolder();
-    static void setProgramFolder(const QString& folder);
+    // The program's folder, with a trailing "/": the frame library, sample.jpg and the help
+    // file are looked for there.
+    QString programFolder() const { return m_desktop->programFolder(); }
+    const DesktopServices& desktop() const { return *m_desktop; }
 
     // --- State other parts of the program read ---
     const PhotoDocument& document() const { return m_document; }
@@ -205,6 +207,7 @@ private:
     bool m_closed = false;
     bool m_showWorkPending = false;    // the show handler's work waits for the first paint
     bool m_activationPending = false;  // an activation that came before that work ran
+    DesktopServicesPtr m_desktop;  // first: everything after may ask it
     OpenDialog m_openDialog;
     SaveDialog m_saveDialog;
 
