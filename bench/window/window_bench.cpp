@@ -19,6 +19,12 @@
 //                                     photo open, F5 to the framed picture painted, against the
 //                                     batch tool's whole run (decode, frame, encode) on the same
 //                                     photo and frame, the two run in turn
+//   mw_window_bench stall PHOTO.jpg GROUP/NAME OUT.png OUT.jpg
+//                                     the longest the user-interface thread is busy without
+//                                     turning back to its events: a 5 ms timer's longest gap while
+//                                     F5 frames the photo (with a drop shadow) and while Save As
+//                                     writes it as PNG and as JPEG, each until the result is
+//                                     painted or on disk
 //
 // Each figure is the median of REPS runs (environment, default 5).
 #include "compose/framing.h"
@@ -29,6 +35,7 @@
 #include "imaging/thumbnail.h"
 #include "shell/image_view.h"
 #include "shell/mw_main.h"
+#include "workspace/file_types.h"
 #include "workspace/ui/options_form.h"
 #include "support/scripted_desktop.h"
 
@@ -45,6 +52,7 @@
 #include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -326,6 +334,85 @@ int memory(const QString& path, const QString& out)
     return 0;
 }
 
+// The longest gap between two ticks of a 5 ms timer on the user-interface thread while it is
+// running: how long input would have waited.
+class StallWatch {
+public:
+    StallWatch()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, msSince(m_sinceTick));
+            m_sinceTick.start();
+        });
+        m_sinceTick.start();
+        m_timer.start();
+    }
+    // Includes the time since the last tick, so work that ends the step counts too.
+    double longest() const { return std::max(m_longest, msSince(m_sinceTick)); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    double m_longest = 0;
+};
+
+int stall(const QString& path, const QString& frameName, const QStringList& outputs)
+{
+    TMWMainForm window(benchDesktop());
+    window.resize(1100, 760);
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        return 1;
+    while (window.startUpPending() || window.frameBrowser()->isFilling())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (!window.LoadPhoto(path))
+        return 1;
+    window.frameBrowser()->showFrame(frameName.section(u'/', 0, 0), frameName.section(u'/', 1));
+    window.optionsWindow()->setShadowPosition(4);
+    window.optionsWindow()->setShadowDepth(5);
+    window.mainView()->repaint();
+
+    std::vector<double> framing;
+    std::vector<std::vector<double>> saving(size_t(outputs.size()));
+    for (int r = 0; r < reps(); ++r) {
+        {
+            StallWatch watch;
+            window.findChild<QAction*>("Refresh1")->trigger();
+            while (window.framingPending())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            window.mainView()->repaint();
+            framing.push_back(watch.longest());
+        }
+        if (!window.frameApplied())
+            return 1;
+        for (qsizetype i = 0; i < outputs.size(); ++i) {
+            const QString out = outputs[i];
+            int type = 0;
+            const auto& types = saveFileTypes();
+            for (size_t t = 0; t < types.size(); ++t)
+                if (types[t].patterns.contains("*." + QFileInfo(out).suffix().toLower()))
+                    type = int(t);
+            window.setSaveDialog([&](QWidget*, const QString&, const Image&) {
+                return std::optional<TMWMainForm::SaveChoice>(TMWMainForm::SaveChoice{out, type});
+            });
+            StallWatch watch;
+            window.SaveAsMenuClick();
+            while (window.outputPending())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            saving[size_t(i)].push_back(watch.longest());
+            QFile::remove(out);
+        }
+    }
+    std::printf("longest user-interface stall, %s in %s (%d runs, median of each run's longest)\n",
+                qPrintable(QFileInfo(path).fileName()), qPrintable(frameName), reps());
+    std::printf("  F5 to the framed picture painted   %7.1f ms\n", median(framing));
+    for (qsizetype i = 0; i < outputs.size(); ++i)
+        std::printf("  Save As %-26s %7.1f ms\n", qPrintable(QFileInfo(outputs[i]).suffix()), median(saving[size_t(i)]));
+    return 0;
+}
+
 int startup()
 {
     TMWMainForm window(benchDesktop());
@@ -354,6 +441,8 @@ int main(int argc, char** argv)
         return memory(args[1], args[2]);
     if (mode == "startup")
         return startup();
+    if (mode == "stall" && args.size() > 3)
+        return stall(args[1], args[2], args.mid(3));
     if (mode == "first" && args.size() > 2)
         return firstFraming(args[1], args[2]);
     if (mode == "first-child" && args.size() > 2)
