@@ -51,7 +51,7 @@ LoadOutcome PhotoDocument::loadPhoto(const QString& path)
     m_frameApplied = false;
     // The step belongs to the framed picture of the previous photo; keeping it would let Undo
     // put that picture back over the new photo.
-    m_undoStep.reset();
+    dropUndoStep();
     return {};
 }
 
@@ -65,7 +65,7 @@ void PhotoDocument::pastePhoto(Image picture)
     }
     m_shown = m_original;
     m_frameApplied = false;
-    m_undoStep.reset();
+    dropUndoStep();
 }
 
 QString PhotoDocument::cropConfirmationText()
@@ -90,20 +90,37 @@ bool PhotoDocument::crop(const SelectionRect& selection, Color background)
     Image cropped = copySelection(shown, clipped, background);
     cropped.setBitsPerPixel(shown.bitsPerPixel());
     auto opaque = std::make_shared<const Image>(cropped.copyWithoutAlpha());
+    settleUndoStep();  // it is rebuilt from the shown picture, which changes now
     m_original = std::make_shared<const Image>(std::move(cropped));
     m_shown = std::move(opaque);
     return true;
 }
 
-void PhotoDocument::setFramedResult(Image result, std::optional<Image> beforeShadow)
+void PhotoDocument::setFramedResult(Image result, std::optional<PictureBeforeShadow> beforeShadow)
 {
     m_shown = std::make_shared<const Image>(std::move(result));
-    m_undoStep = beforeShadow ? std::make_shared<const Image>(std::move(*beforeShadow)) : nullptr;
+    m_undoStep = nullptr;
+    m_beforeShadow = std::move(beforeShadow);
     m_frameApplied = true;
+}
+
+void PhotoDocument::settleUndoStep()
+{
+    // Until the step is made, the shown picture is the shadowed one it is rebuilt from.
+    if (!m_undoStep && m_beforeShadow)
+        m_undoStep = std::make_shared<const Image>(m_beforeShadow->rebuild(*m_shown));
+    m_beforeShadow.reset();
+}
+
+void PhotoDocument::dropUndoStep()
+{
+    m_undoStep.reset();
+    m_beforeShadow.reset();
 }
 
 bool PhotoDocument::undo()
 {
+    settleUndoStep();
     if (!m_undoStep)
         return false;
     m_shown = m_undoStep;

@@ -2,6 +2,7 @@
 // The photo workspace: the unframed photo, what the main view shows, the single undo step of
 // the drop shadow and whether a framed result is shown. The main window's handlers call this
 // and copy shownImage() into the view afterwards; nothing here touches a widget.
+#include "compose/before_shadow.h"
 #include "imaging/colour_transform.h"
 #include "imaging/image.h"
 #include "imaging/photo_metadata.h"
@@ -59,7 +60,7 @@ public:
     // After framing: shows the result and sets the framed state. `beforeShadow` is the picture
     // before the drop shadow when one was drawn; it becomes the undo step. A framing without a
     // shadow clears the step, so Undo never brings back another frame's picture.
-    void setFramedResult(Image result, std::optional<Image> beforeShadow);
+    void setFramedResult(Image result, std::optional<PictureBeforeShadow> beforeShadow);
 
     // A framing that failed still ends the photo's editable state: no selection until a photo
     // is loaded or pasted again. The shown picture stays as it was.
@@ -68,7 +69,7 @@ public:
     // Puts the picture before the shadow back into the shown image. The step is kept, so a
     // second Undo shows the same picture again. Returns false when there is no step.
     bool undo();
-    bool canUndo() const { return m_undoStep != nullptr; }
+    bool canUndo() const { return m_undoStep || m_beforeShadow; }
 
     EditMenuState editMenuState(bool clipboardOffersImage, bool viewHasSelection) const;
 
@@ -93,10 +94,14 @@ public:
     void releasePhoto();
 
 private:
+    void settleUndoStep();
+    void dropUndoStep();
+
     // Pictures are never changed once made, only replaced, so they can be shared freely.
     std::shared_ptr<const Image> m_original;
     std::shared_ptr<const Image> m_shown;
-    std::shared_ptr<const Image> m_undoStep;
+    std::shared_ptr<const Image> m_undoStep;  // made from m_beforeShadow at the first Undo
+    std::optional<PictureBeforeShadow> m_beforeShadow;
     bool m_frameApplied = false;
     PhotoMetadata m_metadata;
     ColourTransformPtr m_frameColours;

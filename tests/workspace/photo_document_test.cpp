@@ -107,7 +107,7 @@ TEST_F(PhotoDocumentTest, LoadReadsUpperCaseExtensionsAndEntersEditingState)
 {
     const QString path = writePhoto(QStringLiteral("photo.PNG"), positionImage(30, 20, 9));
     PhotoDocument doc;
-    doc.setFramedResult(positionImage(40, 30, 1), positionImage(40, 30, 2));
+    doc.setFramedResult(positionImage(40, 30, 1), PictureBeforeShadow::whole(positionImage(40, 30, 2)));
     const LoadOutcome r = doc.loadPhoto(path);
     ASSERT_TRUE(r.loaded()) << r.message.toStdString();
     EXPECT_EQ(doc.originalPhoto().pixel(3, 4), (Rgba{3, 4, 9, 255}));
@@ -172,7 +172,7 @@ TEST_F(PhotoDocumentTest, UndoStepLivesUntilANewPhotoArrives)
         doc.pastePhoto(positionImage(20, 20, 3));
         const Image framed = positionImage(40, 40, 1, true);
         const Image beforeShadow = positionImage(30, 30, 2, true);
-        doc.setFramedResult(framed, beforeShadow);
+        doc.setFramedResult(framed, PictureBeforeShadow::whole(beforeShadow));
         EXPECT_TRUE(doc.frameApplied());
         EXPECT_TRUE(doc.editMenuState(false, false).undoEnabled);
         ASSERT_TRUE(doc.undo());
@@ -193,7 +193,7 @@ TEST(PhotoDocumentFramingTest, FramingWithoutShadowLeavesNoStep)
 {
     PhotoDocument doc;
     doc.pastePhoto(positionImage(20, 20));
-    doc.setFramedResult(positionImage(40, 40, 1), positionImage(30, 30, 2));
+    doc.setFramedResult(positionImage(40, 40, 1), PictureBeforeShadow::whole(positionImage(30, 30, 2)));
     doc.setFramedResult(positionImage(44, 44, 4), std::nullopt);
     EXPECT_FALSE(doc.canUndo());
     EXPECT_EQ(doc.shownImage().width(), 44);
@@ -284,7 +284,7 @@ TEST(EditMenuStateTest, FollowsClipboardSelectionStepAndFramedState)
     EXPECT_TRUE(s.pasteEnabled);
     EXPECT_TRUE(s.cropEnabled);
 
-    doc.setFramedResult(positionImage(4, 4), positionImage(3, 3));
+    doc.setFramedResult(positionImage(4, 4), PictureBeforeShadow::whole(positionImage(3, 3)));
     s = doc.editMenuState(false, false);
     EXPECT_TRUE(s.undoEnabled);
     EXPECT_FALSE(s.selectionAllowed) << "no selection can be drawn over a framed result";
