@@ -14,6 +14,9 @@
 //                                     saving the photo, and the peak of the run
 //   mw_window_bench startup           the window made, shown and painted, then the process ends
 //                                     (time the whole process from outside)
+//   mw_window_bench open PHOTO.jpg    the program started with the photo: the window made and
+//                                     shown, the photo decoded and painted, then the process ends
+//                                     (time it from outside against `startup` plus `djpeg`)
 //   mw_window_bench first PHOTO.jpg GROUP/NAME
 //                                     the first framing a user makes: in a fresh process with the
 //                                     photo open, F5 to the framed picture painted, against the
@@ -413,6 +416,19 @@ int stall(const QString& path, const QString& frameName, const QStringList& outp
     return 0;
 }
 
+int openAtStart(const QString& path)
+{
+    TMWMainForm window(benchDesktop());
+    window.setCommandLine({path});
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    while (window.startUpPending())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    window.mainView()->repaint();
+    return window.mainView()->image().isEmpty() ? 1 : 0;
+}
+
 int startup()
 {
     TMWMainForm window(benchDesktop());
@@ -439,6 +455,8 @@ int main(int argc, char** argv)
         return photo(args[1], args.value(2));
     if (mode == "memory" && args.size() > 2)
         return memory(args[1], args[2]);
+    if (mode == "open" && args.size() > 1)
+        return openAtStart(args[1]);
     if (mode == "startup")
         return startup();
     if (mode == "stall" && args.size() > 3)

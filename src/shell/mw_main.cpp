@@ -524,7 +524,7 @@ void TMWMainForm::openRememberedPhoto()
     LoadOutcome outcome;
     {
         WaitCursor wait;
-        outcome = m_document.loadPhoto(m_openFileName);
+        outcome = readPhoto(m_openFileName);
     }
     if (outcome.loaded()) {
         showShownImage();
@@ -537,7 +537,7 @@ void TMWMainForm::openRememberedPhoto()
     DisplayHint(QStringLiteral("The last photo, %1, could not be opened; the sample photo is shown.")
                     .arg(QFileInfo(m_openFileName).fileName()));
     m_openFileName = sample;
-    if (m_document.loadPhoto(sample).loaded()) {
+    if (readPhoto(sample).loaded()) {
         showShownImage();
         m_iev->setMouseInteraction(ImageView::MouseInteraction::Select);
     }
@@ -629,6 +629,12 @@ void TMWMainForm::showEvent(QShowEvent* event)
     // when the window system has exposed it, or shortly anyway if it never does.
     m_showWorkPending = true;
     QTimer::singleShot(200, this, &TMWMainForm::runShowWork);
+    // Meanwhile the photos that work opens are read on other threads: the one named on the
+    // command line (opened at the first show only), the one remembered from last time.
+    if (!m_shownBefore)
+        m_prefetch.start(m_commandLine.value(0));
+    m_prefetch.start(m_openFileName);
+    m_shownBefore = true;
 }
 
 void TMWMainForm::runShowWork()
@@ -638,6 +644,7 @@ void TMWMainForm::runShowWork()
     m_showWorkPending = false;
     run(&TMWMainForm::FormShow);
     run(&TMWMainForm::RecentFilesShow);
+    m_prefetch.clear();
     if (m_activationPending) {
         m_activationPending = false;
         run(&TMWMainForm::FormActivate);
@@ -757,7 +764,7 @@ bool TMWMainForm::LoadPhoto(const QString& path)
     LoadOutcome outcome;
     {
         WaitCursor wait;
-        outcome = m_document.loadPhoto(path);
+        outcome = readPhoto(path);
     }
     switch (outcome.kind) {
     case LoadOutcome::Kind::NotFound:
@@ -773,6 +780,13 @@ bool TMWMainForm::LoadPhoto(const QString& path)
     showShownImage();
     m_iev->setMouseInteraction(ImageView::MouseInteraction::Select);
     return true;
+}
+
+LoadOutcome TMWMainForm::readPhoto(const QString& path)
+{
+    if (std::optional<DecodedPhoto> read = m_prefetch.take(path))
+        return m_document.adoptPhoto(std::move(*read));
+    return m_document.loadPhoto(path);
 }
 
 void TMWMainForm::showShownImage()

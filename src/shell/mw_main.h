@@ -7,6 +7,7 @@
 #include "shell/background_work.h"
 #include "settings/ui/desktop_services.h"
 #include "workspace/photo_document.h"
+#include "workspace/photo_prefetch.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -147,6 +148,8 @@ public slots:
     // The photo remembered from the last run, or the sample when it no longer opens: a note in
     // the hint panel instead of a box, so one bad file does not spoil every start.
     void openRememberedPhoto();
+    // The document reads the photo, or takes it from the start-up read-ahead.
+    LoadOutcome readPhoto(const QString& path);
     // Lists the frame groups once, at the first show or activation, whichever comes first.
     void listFramesOnce();
     void showViewSize();
@@ -208,6 +211,8 @@ private:
     bool m_showWorkPending = false;    // the show handler's work waits for the first paint
     bool m_activationPending = false;  // an activation that came before that work ran
     DesktopServicesPtr m_desktop;  // first: everything after may ask it
+    PhotoPrefetch m_prefetch;      // the photos the start-up work opens, read meanwhile
+    bool m_shownBefore = false;
     OpenDialog m_openDialog;
     SaveDialog m_saveDialog;
 

@@ -27,22 +27,38 @@ const Image& PhotoDocument::shownImage() const
     return orEmpty(m_shown);
 }
 
-LoadOutcome PhotoDocument::loadPhoto(const QString& path)
+DecodedPhoto PhotoDocument::decodePhoto(const QString& path)
 {
+    DecodedPhoto decoded;
+    decoded.path = path;
     const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists() || info.isDir())
-        return {LoadOutcome::Kind::NotFound, QStringLiteral("Cannot find file: ") + path};
-
-    // Read into a fresh image so a failure leaves the current photo and view as they are.
-    Image photo;
-    PhotoMetadata metadata;
-    const Status status = readImage(QFile::encodeName(path).toStdString(), photo, metadata);  // may throw FileError
-    if (!status || photo.isEmpty()) {
+    if (path.isEmpty() || !info.exists() || info.isDir()) {
+        decoded.outcome = {LoadOutcome::Kind::NotFound, QStringLiteral("Cannot find file: ") + path};
+        return decoded;
+    }
+    const Status status = readImage(QFile::encodeName(path).toStdString(), decoded.photo, decoded.metadata);  // may throw FileError
+    if (!status || decoded.photo.isEmpty()) {
         const QString reason = status ? QStringLiteral("The file holds no picture.")
                                       : QString::fromStdString(status.reason());
-        return {LoadOutcome::Kind::Undecodable, QStringLiteral("Cannot read image: ") + path + QLatin1Char('\n') + reason};
+        decoded.outcome = {LoadOutcome::Kind::Undecodable,
+                           QStringLiteral("Cannot read image: ") + path + QLatin1Char('\n') + reason};
+        decoded.photo.clear();
     }
+    return decoded;
+}
 
+LoadOutcome PhotoDocument::loadPhoto(const QString& path)
+{
+    return adoptPhoto(decodePhoto(path));
+}
+
+LoadOutcome PhotoDocument::adoptPhoto(DecodedPhoto decoded)
+{
+    // A failure leaves the current photo and view as they are.
+    if (!decoded.outcome.loaded())
+        return decoded.outcome;
+    Image photo = std::move(decoded.photo);
+    PhotoMetadata metadata = std::move(decoded.metadata);
     m_original = std::make_shared<const Image>(std::move(photo));
     m_metadata = std::move(metadata);
     m_frameColours = ColourTransform::forProfile(m_metadata.icc, ColourTransform::Direction::FromSrgb);

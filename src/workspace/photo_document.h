@@ -35,9 +35,25 @@ struct EditMenuState {
     bool selectionAllowed = true; // main view: rectangle selection (true) or no mouse action
 };
 
+// A photo read from its file, not yet taken into a document. Reading is the slow part of
+// opening a photo and touches no document, so it may run on another thread (the photo the
+// window opens at start is read while the window is made and shown).
+struct DecodedPhoto {
+    QString path;
+    LoadOutcome outcome;  // Loaded, or why not
+    Image photo;
+    PhotoMetadata metadata;
+};
+
 class PhotoDocument {
 public:
     PhotoDocument() = default;
+
+    // Reads the photo at `path` (upright per its EXIF orientation). Safe on any thread.
+    // Throws mw::FileError when the file exists but cannot be opened.
+    static DecodedPhoto decodePhoto(const QString& path);
+    // Takes a read photo in, as loadPhoto() does after reading it.
+    LoadOutcome adoptPhoto(DecodedPhoto decoded);
 
     // Reads the photo (upright per its EXIF orientation). On success the photo and the shown
     // image are replaced, the framed state and the undo step are cleared.

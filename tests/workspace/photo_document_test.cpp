@@ -1,6 +1,7 @@
 #include "workspace/clipboard_formats.h"
 #include "workspace/output.h"
 #include "workspace/photo_document.h"
+#include "workspace/photo_prefetch.h"
 #include "workspace/selection_status.h"
 
 #include "imaging/image_io.h"
@@ -153,6 +154,35 @@ TEST_F(PhotoDocumentTest, UndecodableFileKeepsPreviousPhotoWithMessage)
         EXPECT_EQ(doc.originalPhoto().pixel(1, 1).b, 9);
         EXPECT_EQ(doc.shownImage(), doc.originalPhoto());
     }
+}
+
+// A photo read ahead is handed over once, to the open of its path, and is taken in exactly as
+// a photo read there and then; a failed read keeps its outcome for that open.
+TEST_F(PhotoDocumentTest, ReadAheadPhotoIsTakenOnceAndAsIfReadThen)
+{
+    const QString good = writePhoto("good.png", positionImage(24, 16, 5));
+    const QString bad = writeBytes("bad.jpg", QByteArray("not a picture"));
+    PhotoPrefetch prefetch;
+    prefetch.start(good);
+    prefetch.start(good);  // once per path
+    prefetch.start(bad);
+    prefetch.start(m_dir.filePath("gone.jpg"));
+
+    EXPECT_FALSE(prefetch.take(m_dir.filePath("other.png")).has_value()) << "never started";
+    std::optional<DecodedPhoto> read = prefetch.take(good);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_FALSE(prefetch.take(good).has_value()) << "handed over once";
+    PhotoDocument ahead, now;
+    ASSERT_TRUE(ahead.adoptPhoto(std::move(*read)).loaded());
+    ASSERT_TRUE(now.loadPhoto(good).loaded());
+    EXPECT_EQ(ahead.originalPhoto(), now.originalPhoto());
+    EXPECT_EQ(ahead.shownImage(), now.shownImage());
+
+    PhotoDocument doc;
+    doc.pastePhoto(positionImage(30, 20, 9));
+    EXPECT_EQ(doc.adoptPhoto(*prefetch.take(bad)).kind, LoadOutcome::Kind::Undecodable);
+    EXPECT_EQ(doc.adoptPhoto(*prefetch.take(m_dir.filePath("gone.jpg"))).kind, LoadOutcome::Kind::NotFound);
+    EXPECT_EQ(doc.originalPhoto().pixel(1, 1).b, 9) << "a failed read changes nothing";
 }
 
 // Undo brings back the picture before the shadow, and keeps doing so; loading or pasting a
