@@ -25,7 +25,7 @@
 //   mw_window_bench stall PHOTO.jpg GROUP/NAME OUT.png OUT.jpg
 //                                     the longest the user-interface thread is busy without
 //                                     turning back to its events: a 5 ms timer's longest gap while
-//                                     F5 frames the photo (with a drop shadow) and while Save As
+//                                     the photo opens, while F5 frames it (with a drop shadow) and while Save As
 //                                     writes it as PNG and as JPEG, each until the result is
 //                                     painted or on disk
 //
@@ -377,9 +377,16 @@ int stall(const QString& path, const QString& frameName, const QStringList& outp
     window.optionsWindow()->setShadowDepth(5);
     window.mainView()->repaint();
 
-    std::vector<double> framing;
+    std::vector<double> opening, framing;
     std::vector<std::vector<double>> saving(size_t(outputs.size()));
     for (int r = 0; r < reps(); ++r) {
+        {
+            StallWatch watch;
+            if (!window.LoadPhoto(path))
+                return 1;
+            window.mainView()->repaint();
+            opening.push_back(watch.longest());
+        }
         {
             StallWatch watch;
             window.findChild<QAction*>("Refresh1")->trigger();
@@ -410,6 +417,7 @@ int stall(const QString& path, const QString& frameName, const QStringList& outp
     }
     std::printf("longest user-interface stall, %s in %s (%d runs, median of each run's longest)\n",
                 qPrintable(QFileInfo(path).fileName()), qPrintable(frameName), reps());
+    std::printf("  Open to the photo painted          %7.1f ms\n", median(opening));
     std::printf("  F5 to the framed picture painted   %7.1f ms\n", median(framing));
     for (qsizetype i = 0; i < outputs.size(); ++i)
         std::printf("  Save As %-26s %7.1f ms\n", qPrintable(QFileInfo(outputs[i]).suffix()), median(saving[size_t(i)]));
