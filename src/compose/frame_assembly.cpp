@@ -429,17 +429,18 @@ void FrameComposer::composeSpan(int y, int x0, int x1, uint8_t* out, const uint8
         store(row + size_t(x) * 4, generic(x));
 }
 
-Result<Image> composeFramedPhoto(Image photo, InsetOffsets insets, const FrameLayout& layout,
+Result<Image> composeFramedPhoto(PhotoSource photo, InsetOffsets insets, const FrameLayout& layout,
                                  const FramePieces& pieces, const CanvasMargins& margins,
                                  const std::function<void(int percent)>& progress, PixelRect* opaqueInterior)
 {
-    if (Status why = FrameComposer::check(photo.width(), photo.height(), insets, layout, margins); !why)
+    const int photoW = photo.image().width(), photoH = photo.image().height();
+    if (Status why = FrameComposer::check(photoW, photoH, insets, layout, margins); !why)
         return why;
-    const FrameComposer composer(photo.width(), photo.height(), insets, layout, pieces, margins, progress);
+    const FrameComposer composer(photoW, photoH, insets, layout, pieces, margins, progress);
     return composeFramedPhoto(std::move(photo), composer, insets, margins, progress, opaqueInterior);
 }
 
-Result<Image> composeFramedPhoto(Image photo, const FrameComposer& composer, InsetOffsets insets,
+Result<Image> composeFramedPhoto(PhotoSource photo, const FrameComposer& composer, InsetOffsets insets,
                                  const CanvasMargins& margins, const std::function<void(int percent)>& progress,
                                  PixelRect* opaqueInterior)
 {
@@ -448,37 +449,18 @@ Result<Image> composeFramedPhoto(Image photo, const FrameComposer& composer, Ins
             progress(percent);
     };
 
-    // --- The photo, shrunk by the insets ------------------------------------------------------
-    if (insets.left != 0 || insets.top != 0) {
-        Result<Image> shrunk = resampleLanczos3(photo, composer.shrunkWidth(), composer.shrunkHeight());
-        if (!shrunk)
-            return shrunk.status();
-        photo = std::move(shrunk).value();
-    }
-    report(70);
-
-    const PixelRect interior = composer.interior();
-    const bool photoHasAlpha = photo.hasAlpha();
-    bool interiorOpaque = !photoHasAlpha;
-    if (photoHasAlpha && !interior.isEmpty()) {
-        interiorOpaque = true;
-        for (int y = interior.y0; y < interior.y1 && interiorOpaque; ++y) {
-            const uint8_t* p = photo.row(y - insets.top) + size_t(interior.x0 - insets.left) * 4 + 3;
-            for (int x = interior.x0; x < interior.x1; ++x, p += 4)
-                if (*p != 255) {
-                    interiorOpaque = false;
-                    break;
-                }
-        }
-    }
-
     // With no insets and no border the result has the photo's size and place: compose in the
     // photo's own pixels, so the untouched interior costs nothing at all.
     // A shadow's margins grow the photo's own buffer (the decoder reserves room for them).
+    // With insets the photo is shrunk straight to its place in the result, and composed there:
+    // no photo-sized buffer between the two.
     const bool inPlace = composer.inPlace();
+    const bool resampled = insets.left != 0 || insets.top != 0;
+    const bool photoHasAlpha = photo.image().hasAlpha();
+    const PixelRect photoRect = composer.photoRect();
     Image out;
     if (inPlace) {
-        out = std::move(photo);
+        out = photo.take();
         out.growCanvas(margins.left, margins.top, margins.right, margins.bottom);
         out.setHasAlpha(true);
     } else {
@@ -487,18 +469,46 @@ Result<Image> composeFramedPhoto(Image photo, const FrameComposer& composer, Ins
         // workers instead of in one single-threaded fill pass.
         out = Image::uninitialized(composer.width(), composer.height(), true);
     }
-    out.setBitsPerPixel(32);
-    const PixelRect picture = composer.pictureRect();
-    parallelFor(0, composer.height(), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            uint8_t* row = out.row(y);
-            const uint8_t* photoRow = nullptr;
-            if (inPlace)
-                photoRow = y >= picture.y0 && y < picture.y1 ? row + size_t(picture.x0) * 4 : nullptr;
-            else
-                photoRow = composer.photoRowIn(photo, y);
-            composer.composeRow(y, row, photoRow, photoHasAlpha);
+    // Negative insets enlarge the photo past the picture's edges: it is shrunk on its own then.
+    const bool intoPlace = resampled && photoRect.intersected({0, 0, out.width(), out.height()}) == photoRect;
+    Image shrunk;
+    if (intoPlace) {
+        if (Status why = resampleLanczos3Into(photo.image(), composer.shrunkWidth(), composer.shrunkHeight(),
+                                              out.row(photoRect.y0) + size_t(photoRect.x0) * 4, out.stride());
+            !why)
+            return why;
+    } else if (resampled) {
+        Result<Image> alone = resampleLanczos3(photo.image(), composer.shrunkWidth(), composer.shrunkHeight());
+        if (!alone)
+            return alone.status();
+        shrunk = std::move(alone).value();
+    }
+    report(70);
+    // Pixel 0 of the photo's row that lands on result row y, or null.
+    const auto photoRowFor = [&](int y) -> const uint8_t* {
+        if (inPlace || intoPlace)
+            return y >= photoRect.y0 && y < photoRect.y1 ? out.row(y) + size_t(photoRect.x0) * 4 : nullptr;
+        return composer.photoRowIn(resampled ? shrunk : photo.image(), y);
+    };
+
+    const PixelRect interior = composer.interior();
+    bool interiorOpaque = !photoHasAlpha;
+    if (photoHasAlpha && !interior.isEmpty()) {
+        interiorOpaque = true;
+        for (int y = interior.y0; y < interior.y1 && interiorOpaque; ++y) {
+            const uint8_t* p = photoRowFor(y + margins.top) + size_t(interior.x0 - insets.left) * 4 + 3;
+            for (int x = interior.x0; x < interior.x1; ++x, p += 4)
+                if (*p != 255) {
+                    interiorOpaque = false;
+                    break;
+                }
         }
+    }
+
+    out.setBitsPerPixel(32);
+    parallelFor(0, composer.height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            composer.composeRow(y, out.row(y), photoRowFor(y), photoHasAlpha);
     }, 16);
     report(100);
 

@@ -1,6 +1,7 @@
 #pragma once
 // The pieces of the frame builder that do not depend on where the pieces come from: the layout
 // of the tiles, painting them, and the banded composition of frame and photo.
+#include "compose/photo_source.h"
 #include "compose/mitrebox.h"
 #include "imaging/band_ops.h"
 #include "imaging/image.h"
@@ -123,13 +124,13 @@ private:
 // frame or its shadow reaches; the rest of the photo is copied. `opaqueInterior`, when given,
 // receives a rectangle (in the returned image's coordinates) whose pixels are all opaque, or
 // an empty one. Fails as FrameComposer::check() does.
-Result<Image> composeFramedPhoto(Image photo, InsetOffsets insets, const FrameLayout& layout,
+Result<Image> composeFramedPhoto(PhotoSource photo, InsetOffsets insets, const FrameLayout& layout,
                                  const FramePieces& pieces, const CanvasMargins& margins,
                                  const std::function<void(int percent)>& progress = {},
                                  PixelRect* opaqueInterior = nullptr);
 // The same with the composer for this photo's size, insets, layout, pieces and margins made
 // already (a batch makes one for all its photos of one size).
-Result<Image> composeFramedPhoto(Image photo, const FrameComposer& composer, InsetOffsets insets,
+Result<Image> composeFramedPhoto(PhotoSource photo, const FrameComposer& composer, InsetOffsets insets,
                                  const CanvasMargins& margins, const std::function<void(int percent)>& progress = {},
                                  PixelRect* opaqueInterior = nullptr);
 

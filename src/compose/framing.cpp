@@ -47,28 +47,36 @@ CanvasMargins dropShadowMargins(const SoftShadowParams& shadow)
     return margins;
 }
 
+namespace {
+Result<FramingResult> frameSource(PhotoSource photo, const FramingRequest& request, const FrameProgressFn& progress);
+} // namespace
+
 Result<FramingResult> framePhoto(const Image& photo, const FramingRequest& request, const FrameProgressFn& progress)
 {
     if (photo.isEmpty())
         return Status::fail("There is no photo to frame (the picture is empty)");
-    // A fresh image rather than a copy-construction: its buffer is set up for large pictures
-    // (huge pages) before the pixels land in it, with room for the drop shadow's border so the
-    // canvas grows in place instead of into a second photo-sized buffer.
+    // Lent, not copied: a frame with inset offsets resamples it into the framed picture and
+    // never needs a copy; one without copies it there, with room for the drop shadow's border
+    // so the canvas grows in place instead of into a second photo-sized buffer.
     size_t reserve = 0;
     if (const std::optional<SoftShadowParams> shadow = dropShadowParams(request.shadow)) {
         const size_t g = size_t(softShadowGrowth(*shadow));
         reserve = (size_t(photo.width()) + g) * (size_t(photo.height()) + g) * 4;
     }
-    Image copy = Image::uninitialized(photo.width(), photo.height(), photo.hasAlpha(), reserve);
-    copy.setBitsPerPixel(photo.bitsPerPixel());
-    std::memcpy(copy.data(), photo.data(), photo.byteCount());
-    return framePhoto(std::move(copy), request, progress);
+    return frameSource(PhotoSource::lend(photo, reserve), request, progress);
 }
 
 Result<FramingResult> framePhoto(Image&& photo, const FramingRequest& request, const FrameProgressFn& progress)
 {
     if (photo.isEmpty())
         return Status::fail("There is no photo to frame (the picture is empty)");
+    return frameSource(PhotoSource(std::move(photo)), request, progress);
+}
+
+namespace {
+
+Result<FramingResult> frameSource(PhotoSource photo, const FramingRequest& request, const FrameProgressFn& progress)
+{
     DropShadow drop = request.shadow;
     drop.color = inPhotoSpace(drop.color, request.frameColours);
     const std::optional<SoftShadowParams> shadow = dropShadowParams(drop);
@@ -112,5 +120,7 @@ Result<FramingResult> framePhoto(Image&& photo, const FramingRequest& request, c
     result.image = std::move(canvas);
     return Result<FramingResult>(std::move(result));
 }
+
+} // namespace
 
 } // namespace mw

@@ -153,12 +153,13 @@ Result<PreparedFrame> TFrameForm::prepareFrame(const QString& framePath, double 
     return Result<PreparedFrame>(std::move(frame));
 }
 
-Result<FramedImage> TFrameForm::buildFramedImage(Image photo, const QString& framePath, double scale,
+Result<FramedImage> TFrameForm::buildFramedImage(PhotoSource photo, const QString& framePath, double scale,
                                                  const CanvasMargins& margins)
 {
-    if (photo.isEmpty())
+    const int photoW = photo.image().width(), photoH = photo.image().height();
+    if (photo.image().isEmpty())
         return Status::fail("There is no photo to frame (the picture is empty)");
-    const Result<PreparedFrame> frame = prepareFrame(framePath, scale, photo.width(), photo.height());
+    const Result<PreparedFrame> frame = prepareFrame(framePath, scale, photoW, photoH);
     if (!frame)
         return frame.status();
 
@@ -172,7 +173,7 @@ Result<FramedImage> TFrameForm::buildFramedImage(Image photo, const QString& fra
                                       progress, &result.opaqueInterior);
         // A batch's photos of one size share the frame shaded and fitted to that size.
         const Result<std::shared_ptr<const FrameComposer>> composer =
-            m_pieceCache->composer(framePath, scale, photo.width(), photo.height(), *frame, margins);
+            m_pieceCache->composer(framePath, scale, photoW, photoH, *frame, margins);
         if (!composer)
             return composer.status();
         return composeFramedPhoto(std::move(photo), **composer, frame->insets, margins, progress,

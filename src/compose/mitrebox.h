@@ -9,6 +9,7 @@
 // bottom tiles, corners 07, 09, 03 and merging them from the top, without hundreds of layers. Each
 // piece file is read and scaled once per build. Only the band along the edges, where the frame
 // or its shadow can change a pixel, is computed; the rest of the photo is left untouched.
+#include "compose/photo_source.h"
 #include "framelib/inset_offsets.h"
 #include "imaging/band_ops.h"
 #include "imaging/colour_transform.h"
@@ -88,7 +89,7 @@ public:
     // canvas). Throws mw::FileError for a missing piece; fails for a piece that does not
     // decode or is empty, an empty photo, a scale out of range, a photo not larger than twice
     // the scaled inset, or a result too large.
-    Result<FramedImage> buildFramedImage(Image photo, const QString& framePath, double scale,
+    Result<FramedImage> buildFramedImage(PhotoSource photo, const QString& framePath, double scale,
                                          const CanvasMargins& margins = {});
 
     // The part of a build that needs only the photo's size: reads the insets, loads and scales

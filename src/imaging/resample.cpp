@@ -290,13 +290,30 @@ Result<Image> resampleLanczos3(const Image& src, int newWidth, int newHeight, co
         return why;
     if (newWidth == src.width() && newHeight == src.height())
         return src;
-
-    const int srcW = src.width();
-    const int srcH = src.height();
-    // Every pixel (alpha too) is written by the filters below, on the workers: a fill pass first
+    // Every pixel (alpha too) is written by the filters, on the workers: a fill pass first
     // would touch every fresh page of a large picture on this one thread.
     Image dst = Image::uninitialized(newWidth, newHeight, src.hasAlpha());
     dst.setBitsPerPixel(src.bitsPerPixel());
+    if (Status why = resampleLanczos3Into(src, newWidth, newHeight, dst.data(), dst.stride(), progress); !why)
+        return why;
+    return Result<Image>(std::move(dst));
+}
+
+Status resampleLanczos3Into(const Image& src, int newWidth, int newHeight, uint8_t* dstPixels, size_t dstStride,
+                            const ProgressFn& progress)
+{
+    if (Status why = Lanczos3RowStream::check(src.width(), src.height(), newWidth, newHeight); !why)
+        return why;
+    const int srcW = src.width();
+    const int srcH = src.height();
+    const auto dstRow = [dstPixels, dstStride](int y) { return dstPixels + size_t(y) * dstStride; };
+    if (newWidth == srcW && newHeight == srcH) {
+        parallelFor(0, srcH, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                std::memcpy(dstRow(y), src.row(y), size_t(srcW) * 4);
+        }, 16);
+        return Status::ok();
+    }
 
     const bool doH = newWidth != srcW;
     const bool doV = newHeight != srcH;
@@ -318,7 +335,7 @@ Result<Image> resampleLanczos3(const Image& src, int newWidth, int newHeight, co
     parallelFor(0, newHeight, [&](int y0, int y1) {
         if (!doV) {
             for (int y = y0; y < y1; ++y) {
-                filterRow(src.row(y), dst.row(y), fh);
+                filterRow(src.row(y), dstRow(y), fh);
                 if ((y & 63) == 0)
                     report(y0, y, y1);
             }
@@ -333,14 +350,14 @@ Result<Image> resampleLanczos3(const Image& src, int newWidth, int newHeight, co
             return slot;
         };
         for (int y = y0; y < y1; ++y) {
-            ring.filterColumn(fv.taps[size_t(y)], fv.weights.data(), dst.row(y), make);
+            ring.filterColumn(fv.taps[size_t(y)], fv.weights.data(), dstRow(y), make);
             if ((y & 63) == 0)
                 report(y0, y, y1);
         }
     }, 8);
     if (progress)
         progress(100);
-    return Result<Image>(std::move(dst));
+    return Status::ok();
 }
 
 struct Lanczos3RowStream::Filters {

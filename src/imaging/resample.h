@@ -18,6 +18,11 @@ class FilteredRowRing;
 // (height = newWidth * h / w, truncated, at least 1). The same size returns an exact copy.
 // Fails for an empty source, a non-positive target size or one refused by checkImageSize.
 Result<Image> resampleLanczos3(const Image& src, int newWidth, int newHeight, const ProgressFn& progress = {});
+// The same pixels written into a picture of the caller's: output row y at dst + y * dstStride
+// (newWidth RGBA pixels each), so a framing can resample the photo straight to its place in the
+// framed picture. Fails as resampleLanczos3 does (then nothing is written).
+Status resampleLanczos3Into(const Image& src, int newWidth, int newHeight, uint8_t* dst, size_t dstStride,
+                            const ProgressFn& progress = {});
 
 // The same resample fed one source row at a time, in order, giving output rows in order; it
 // holds only the few horizontally filtered rows the vertical filter needs, so a picture that
