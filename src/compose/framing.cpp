@@ -47,18 +47,55 @@ CanvasMargins dropShadowMargins(const SoftShadowParams& shadow)
     return margins;
 }
 
+namespace {
+
+// Room for the drop shadow's border round a picture of w x h, so the canvas grows in place
+// instead of into a second picture-sized buffer.
+size_t shadowReserve(int w, int h, const FramingRequest& request)
+{
+    if (const std::optional<SoftShadowParams> shadow = dropShadowParams(request.shadow)) {
+        const size_t g = size_t(softShadowGrowth(*shadow));
+        return (size_t(w) + g) * (size_t(h) + g) * 4;
+    }
+    return 0;
+}
+
+Result<FramingResult> frameBuilt(Image&& photo, const FramingRequest& request, const FrameProgressFn& progress,
+                                 bool matted);
+
+// The photo in the request's mat, checked before the matted picture is allocated.
+Result<Image> mattedPhoto(const Image& photo, const FramingRequest& request)
+{
+    const Result<MatGeometry> geometry = matGeometryFor(photo.width(), photo.height(), request);
+    if (!geometry)
+        return geometry.status();
+    return matPhoto(photo, *geometry, shadowReserve(geometry->width, geometry->height, request));
+}
+
+} // namespace
+
+Result<MatGeometry> matGeometryFor(int photoW, int photoH, const FramingRequest& request)
+{
+    TFrameForm form;
+    form.setPieceCache(request.pieces);
+    const InsetOffsets insets = form.scaledInsets(request.framePath, request.scale);
+    return layoutMat(photoW, photoH, request.mat, printDotsPerInch(request.setDpi, request.scale), insets);
+}
+
 Result<FramingResult> framePhoto(const Image& photo, const FramingRequest& request, const FrameProgressFn& progress)
 {
     if (photo.isEmpty())
         return Status::fail("There is no photo to frame (the picture is empty)");
+    if (request.mat.enabled()) {
+        Result<Image> matted = mattedPhoto(photo, request);
+        if (!matted)
+            return matted.status();
+        return frameBuilt(std::move(matted).value(), request, progress, true);
+    }
     // A fresh image rather than a copy-construction: its buffer is set up for large pictures
     // (huge pages) before the pixels land in it, with room for the drop shadow's border so the
     // canvas grows in place instead of into a second photo-sized buffer.
-    size_t reserve = 0;
-    if (const std::optional<SoftShadowParams> shadow = dropShadowParams(request.shadow)) {
-        const size_t g = size_t(softShadowGrowth(*shadow));
-        reserve = (size_t(photo.width()) + g) * (size_t(photo.height()) + g) * 4;
-    }
+    const size_t reserve = shadowReserve(photo.width(), photo.height(), request);
     Image copy = Image::uninitialized(photo.width(), photo.height(), photo.hasAlpha(), reserve);
     copy.setBitsPerPixel(photo.bitsPerPixel());
     std::memcpy(copy.data(), photo.data(), photo.byteCount());
@@ -69,6 +106,21 @@ Result<FramingResult> framePhoto(Image&& photo, const FramingRequest& request, c
 {
     if (photo.isEmpty())
         return Status::fail("There is no photo to frame (the picture is empty)");
+    if (request.mat.enabled()) {
+        Result<Image> matted = mattedPhoto(photo, request);
+        if (!matted)
+            return matted.status();
+        photo = Image();  // the photo's buffer goes before the frame's work begins
+        return frameBuilt(std::move(matted).value(), request, progress, true);
+    }
+    return frameBuilt(std::move(photo), request, progress, false);
+}
+
+namespace {
+
+Result<FramingResult> frameBuilt(Image&& photo, const FramingRequest& request, const FrameProgressFn& progress,
+                                 bool matted)
+{
     DropShadow drop = request.shadow;
     drop.color = inPhotoSpace(drop.color, request.frameColours);
     const std::optional<SoftShadowParams> shadow = dropShadowParams(drop);
@@ -77,6 +129,8 @@ Result<FramingResult> framePhoto(Image&& photo, const FramingRequest& request, c
     form.setProgressCallback(progress);
     form.setPieceCache(request.pieces);
     form.setPieceColours(request.frameColours);
+    form.setMatted(matted);
+    form.setKeepProportions(request.keepProportions);
 
     FramingResult result;
     if (!shadow) {
@@ -114,5 +168,7 @@ Result<FramingResult> framePhoto(Image&& photo, const FramingRequest& request, c
     result.image = std::move(canvas);
     return Result<FramingResult>(std::move(result));
 }
+
+} // namespace
 
 } // namespace mw
