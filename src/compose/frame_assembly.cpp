@@ -1,5 +1,7 @@
 #include "compose/frame_assembly.h"
 
+#include "compose/keep_proportions.h"
+
 #include "compose/banded_image.h"
 
 #include "framelib/frame_library.h"
@@ -421,17 +423,18 @@ void FrameComposer::composeSpan(int y, int x0, int x1, uint8_t* out, const uint8
 
 Result<Image> composeFramedPhoto(Image photo, InsetOffsets insets, const FrameLayout& layout,
                                  const FramePieces& pieces, const CanvasMargins& margins,
-                                 const std::function<void(int percent)>& progress, PixelRect* opaqueInterior)
+                                 const std::function<void(int percent)>& progress, PixelRect* opaqueInterior,
+                                 bool keepProportions)
 {
     if (Status why = FrameComposer::check(photo.width(), photo.height(), insets, layout, margins); !why)
         return why;
     const FrameComposer composer(photo.width(), photo.height(), insets, layout, pieces, margins, progress);
-    return composeFramedPhoto(std::move(photo), composer, insets, margins, progress, opaqueInterior);
+    return composeFramedPhoto(std::move(photo), composer, insets, margins, progress, opaqueInterior, keepProportions);
 }
 
 Result<Image> composeFramedPhoto(Image photo, const FrameComposer& composer, InsetOffsets insets,
                                  const CanvasMargins& margins, const std::function<void(int percent)>& progress,
-                                 PixelRect* opaqueInterior)
+                                 PixelRect* opaqueInterior, bool keepProportions)
 {
     auto report = [&](int percent) {
         if (progress)
@@ -440,6 +443,8 @@ Result<Image> composeFramedPhoto(Image photo, const FrameComposer& composer, Ins
 
     // --- The photo, shrunk by the insets ------------------------------------------------------
     if (insets.left != 0 || insets.top != 0) {
+        if (keepProportions)
+            photo = cropToProportions(photo, composer.shrunkWidth(), composer.shrunkHeight());
         Result<Image> shrunk = resampleLanczos3(photo, composer.shrunkWidth(), composer.shrunkHeight());
         if (!shrunk)
             return shrunk.status();
