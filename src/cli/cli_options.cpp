@@ -287,7 +287,8 @@ Output:
   --files-from FILE   read more photos from FILE, one name per line (- for standard input),
                       after those given as arguments
   --report json       print one JSON line per photo on standard output: input, output,
-                      size (bytes written), ms (time taken) and error (null when written)
+                      size (bytes written), ms (time taken), print_mm (the printed width and
+                      height at the recorded resolution) and error (null when written)
 
   --help              show this text
   --version           show the version

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -192,6 +193,30 @@ TEST_F(CliMat, TheContactSheetShowsTheMat) {
     };
     EXPECT_EQ(greenPixels({}), 0);
     EXPECT_GT(greenPixels({"--mat", "40px,#00C000"}), 1000);
+}
+
+// Under a frame with insets (20 left, 5 top) a 100 x 80 photo goes into a 60 x 70 opening: kept
+// in proportion its sides are cropped (the black left edge goes), squeezed they are not.
+TEST_F(CliMat, KeepProportionsCropsInsteadOfSqueezing) {
+    std::ofstream(group / "settings.ini") << "[box]\noffsetLeft=20\noffsetTop=5\n";
+    mw::Image img(100, 80, false, mwtest::kPhotoRed);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 10; ++x) img.setPixel(x, y, mw::Rgba{0, 0, 0, 255});
+    const path jpg = dir / "edge.jpg";
+    mwtest::writeOrFail(jpg, img);
+    auto leftEdge = [&](const Args& extra) {
+        const path out = dir / "edge_out.jpg";
+        Args args = extra;
+        args.insert(args.end(), {"-o", out.string(), jpg.string()});
+        const ToolRun r = frame(args);
+        EXPECT_EQ(r.status, 0) << r.output;
+        const mw::Image framed = load(out);
+        EXPECT_EQ(framed.width(), 100);
+        EXPECT_EQ(framed.height(), 80);
+        return framed.pixel(22, 40);
+    };
+    EXPECT_LT(leftEdge({}).r, 60) << "squeezed: the black edge is still there";
+    EXPECT_GT(leftEdge({"--keep-proportions"}).r, 150) << "cropped: the edge is gone";
 }
 
 } // namespace
