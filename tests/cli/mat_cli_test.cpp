@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <exiv2/exiv2.hpp>
+
 #include <cstring>
 #include <fstream>
 
@@ -217,6 +219,37 @@ TEST_F(CliMat, KeepProportionsCropsInsteadOfSqueezing) {
     };
     EXPECT_LT(leftEdge({}).r, 60) << "squeezed: the black edge is still there";
     EXPECT_GT(leftEdge({"--keep-proportions"}).r, 150) << "cropped: the edge is gone";
+}
+
+// The camera's own resolution gives way to the framed picture's in every output that keeps the
+// camera data, the JPEG made row by row included; exiv2 reads it back. 150 dpi at 75 %: 112.5.
+TEST_F(CliMat, TheKeptCameraDataCarryThePrintResolution) {
+    const path photo = dir / "camera.jpg";
+    mwtest::writeOrFail(photo, mw::Image(100, 80, false, mwtest::kPhotoRed));
+    {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(photo.string());
+        image->readMetadata();
+        image->exifData()["Exif.Image.Make"] = "Fotokam";
+        image->exifData()["Exif.Image.XResolution"] = Exiv2::URational(72, 1);
+        image->exifData()["Exif.Image.YResolution"] = Exiv2::URational(72, 1);
+        image->exifData()["Exif.Image.ResolutionUnit"] = uint16_t(2);
+        image->writeMetadata();
+    }
+    for (const char* out : {"out.jpg", "out.png", "out.tif"}) {
+        const path output = dir / out;
+        const ToolRun r = frame({"--scale", "75", "--mat", "5mm", "-o", output.string(), photo.string()});
+        ASSERT_EQ(r.status, 0) << out << ": " << r.output;
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(output.string());
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        ASSERT_NE(exif.findKey(Exiv2::ExifKey("Exif.Image.Make")), exif.end()) << out;
+        for (const char* key : {"Exif.Image.XResolution", "Exif.Image.YResolution"}) {
+            const auto it = exif.findKey(Exiv2::ExifKey(key));
+            ASSERT_NE(it, exif.end()) << out << " " << key;
+            EXPECT_DOUBLE_EQ(it->toFloat(), 112.5) << out << " " << key;
+        }
+        EXPECT_EQ(exif.findKey(Exiv2::ExifKey("Exif.Image.ResolutionUnit"))->toLong(), 2) << out;
+    }
 }
 
 } // namespace
