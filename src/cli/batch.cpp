@@ -425,6 +425,7 @@ int run(const CliOptions& options, const Environment& env) {
     mw::ReadOptions readOptions;
     if (const auto shadow = mw::dropShadowParams(request.shadow))
         readOptions.reserveMargin = mw::softShadowGrowth(*shadow);
+    readOptions.reserveMargin += mw::matReserveMargin(request);
 
     // JPEG to JPEG: one framer for the batch, so photos of one size share their frame.
     mw::StreamedFramer framer(request, options.background, kJpegQuality);

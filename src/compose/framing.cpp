@@ -3,6 +3,7 @@
 #include "compose/frame_assembly.h"
 #include "imaging/status.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace mw {
@@ -82,6 +83,20 @@ Result<MatGeometry> matGeometryFor(int photoW, int photoH, const FramingRequest&
     return layoutMat(photoW, photoH, request.mat, printDotsPerInch(request.setDpi, request.scale), insets);
 }
 
+int matReserveMargin(const FramingRequest& request)
+{
+    if (!request.mat.enabled())
+        return 0;
+    TFrameForm form;
+    form.setPieceCache(request.pieces);
+    const InsetOffsets insets = form.scaledInsets(request.framePath, request.scale);
+    const double dpi = printDotsPerInch(request.setDpi, request.scale);
+    const int64_t side = request.mat.width.pixelsAt(dpi) + request.mat.innerReveal.pixelsAt(dpi) +
+                         std::max({0, insets.left, insets.top}) + std::max<int64_t>(0, request.mat.bottomExtra.pixelsAt(dpi));
+    // Only a hint: a mat beyond it costs a copy, no more.
+    return int(std::clamp<int64_t>(side, 0, 4096));
+}
+
 Result<FramingResult> framePhoto(const Image& photo, const FramingRequest& request, const FrameProgressFn& progress)
 {
     if (photo.isEmpty())
@@ -107,11 +122,15 @@ Result<FramingResult> framePhoto(Image&& photo, const FramingRequest& request, c
     if (photo.isEmpty())
         return Status::fail("There is no photo to frame (the picture is empty)");
     if (request.mat.enabled()) {
-        Result<Image> matted = mattedPhoto(photo, request);
-        if (!matted)
-            return matted.status();
-        photo = Image();  // the photo's buffer goes before the frame's work begins
-        return frameBuilt(std::move(matted).value(), request, progress, true);
+        const Result<MatGeometry> g = matGeometryFor(photo.width(), photo.height(), request);
+        if (!g)
+            return g.status();
+        // The photo's own buffer grows into the matted picture, in place when the decoder left
+        // room for it (matReserveMargin()), and the card is painted round the photo.
+        photo.growCanvas(g->photo.x0, g->photo.y0, g->width - g->photo.x1, g->height - g->photo.y1);
+        for (int y = 0; y < g->height; ++y)
+            g->paintRow(y, photo.row(y));
+        return frameBuilt(std::move(photo), request, progress, true);
     }
     return frameBuilt(std::move(photo), request, progress, false);
 }

@@ -44,6 +44,9 @@ struct FramingRequest {
 // The mat of the request laid out round a photo of photoW x photoH under its frame's insets;
 // fails for a mat that does not fit (see layoutMat()). Only for a request with a mat.
 Result<MatGeometry> matGeometryFor(int photoW, int photoH, const FramingRequest& request);
+// Pixels per side a decoder may reserve round a photo so that its mat grows the photo's own
+// buffer (ReadOptions::reserveMargin); 0 without a mat.
+int matReserveMargin(const FramingRequest& request);
 
 // The conversion of the frame's colours for a photo with this embedded profile (null: none).
 inline ColourTransformPtr framingColours(std::span<const uint8_t> icc)

@@ -24,10 +24,8 @@ void fill(uint8_t* out, int x0, int x1, Color c)
         return;
     uint8_t px[4];
     put(px, c);
-    uint32_t v;
-    std::memcpy(&v, px, 4);
-    uint32_t* p = reinterpret_cast<uint32_t*>(out) + x0;
-    std::fill(p, p + (x1 - x0), v);
+    for (uint8_t* p = out + size_t(x0) * 4, *end = out + size_t(x1) * 4; p < end; p += 4)
+        std::memcpy(p, px, 4);
 }
 
 // The bevel strip's colour at (x, y) outside `opening` and within `width` of it, or nothing.
