@@ -12,6 +12,7 @@
 #include "imaging/canvas.h"
 #include "imaging/image_io.h"
 #include "imaging/parallel.h"
+#include "imaging/print_resolution.h"
 #include "imaging/status.h"
 
 #include <QFileInfo>
@@ -186,7 +187,8 @@ mw::PhotoMetadata streamedPhotoMetadata(const std::string& photoPath) {
 // row, never held whole, when the frame allows it.
 mw::Status frameOneFile(const std::string& photoPath, const std::string& outputPath,
                          const mw::FramingRequest& request, const mw::ReadOptions& readOptions, bool flatten,
-                         bool keepMetadata, mw::Color background, mw::StreamedFramer& framer) {
+                         bool keepMetadata, mw::Color background, mw::StreamedFramer& framer, double dotsPerInch,
+                         int& writtenW, int& writtenH) {
     const std::string photoExt = mw::fileExtension(photoPath);
     // The colour profile stays even without the camera data: the pixels mean nothing without it.
     auto kept = [keepMetadata](mw::PhotoMetadata found) { return keepMetadata ? found : found.colourOnly(); };
@@ -198,6 +200,8 @@ mw::Status frameOneFile(const std::string& photoPath, const std::string& outputP
         const mw::StreamedFraming streamed = framer.frame(photoPath, outputPath, metadata);
         switch (streamed.outcome) {
         case mw::StreamedFraming::Outcome::Written:
+            writtenW = streamed.width;
+            writtenH = streamed.height;
             return mw::Status::ok();
         case mw::StreamedFraming::Outcome::PhotoFailed:
             return mw::Status::fail("cannot read the photo: " + streamed.status.reason());
@@ -225,8 +229,11 @@ mw::Status frameOneFile(const std::string& photoPath, const std::string& outputP
     mw::WriteOptions wo;
     wo.jpegQuality = kJpegQuality;
     wo.metadata = &metadata;
+    wo.dotsPerInch = dotsPerInch;
     const mw::Status ws = mw::writeImage(outputPath, result.image, wo);
     if (!ws) return mw::Status::fail("cannot write " + outputPath + ": " + ws.reason());
+    writtenW = result.image.width();
+    writtenH = result.image.height();
     return mw::Status::ok();
 }
 
@@ -405,6 +412,11 @@ int run(const CliOptions& options, const Environment& env) {
     request.scale = options.scale;
     request.shadow = mw::DropShadow{options.shadowPosition, options.shadowDepth, options.shadowColor};
     request.keepBeforeShadow = false;
+    request.mat = options.mat;
+    request.setDpi = options.dpi;
+    request.keepProportions = options.keepProportions;
+    // Every output records the resolution the frame was drawn for, so it prints at its size.
+    const double dotsPerInch = options.dpiOut > 0 ? options.dpiOut : mw::printDotsPerInch(options.dpi, options.scale);
     // Every photo of the batch takes the same pieces: read and scale them once.
     mw::FramePieceCache pieces;
     request.pieces = &pieces;
@@ -413,9 +425,11 @@ int run(const CliOptions& options, const Environment& env) {
     mw::ReadOptions readOptions;
     if (const auto shadow = mw::dropShadowParams(request.shadow))
         readOptions.reserveMargin = mw::softShadowGrowth(*shadow);
+    readOptions.reserveMargin += mw::matReserveMargin(request);
 
     // JPEG to JPEG: one framer for the batch, so photos of one size share their frame.
     mw::StreamedFramer framer(request, options.background, kJpegQuality);
+    framer.setDotsPerInch(dotsPerInch);
 
     Reporter reporter(env, total);
     std::atomic<int> next{0};
@@ -426,10 +440,12 @@ int run(const CliOptions& options, const Environment& env) {
             const std::string& photoPath = photos[i];
             const auto started = std::chrono::steady_clock::now();
             mw::Status outcome = plan.refused[i];
+            int writtenW = 0, writtenH = 0;
             if (outcome) {
                 try {
                     outcome = frameOneFile(photoPath, plan.outputs[i], request, readOptions, options.flatten,
-                                           !options.strip, options.background, framer);
+                                           !options.strip, options.background, framer, dotsPerInch, writtenW,
+                                           writtenH);
                 } catch (const std::bad_alloc&) {
                     outcome = mw::Status::fail("not enough memory");
                 } catch (const std::exception& e) {
@@ -450,8 +466,11 @@ int run(const CliOptions& options, const Environment& env) {
                                                                                   started).count();
                 report.error = outcome.reason();
                 std::error_code ec;
-                if (outcome)
+                if (outcome) {
                     report.size = fs::file_size(plan.outputs[i], ec);
+                    report.printWidthMm = mw::printMillimetres(writtenW, dotsPerInch);
+                    report.printHeightMm = mw::printMillimetres(writtenH, dotsPerInch);
+                }
                 reporter.line(reportLine(report));
             }
         }

@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 
+#include "cli/mat_options.h"
+
 #include "imaging/color_names.h"
 
 #include <array>
@@ -113,6 +115,14 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
                                 std::to_string(highest) + ", not \"" + value + "\"");
                 (name == "--inset" ? o.inset : name == "--border" ? o.border : o.pictureDpi) = *v;
             }
+        } else if (isMatOption(name)) {
+            if (!matOptionTakesValue(name)) {
+                if (!flag()) return fail("option " + name + " takes no value");
+            } else if (!takeValue() || value.empty()) {
+                return fail("option " + name + " needs a value");
+            }
+            std::string error;
+            if (!readMatOption(name, value, o, error)) return fail(error);
         } else if (name == "--contact-sheet") {
             if (!takeValue() || value.empty()) return fail("--contact-sheet needs an output file");
             o.contactSheet = value;
@@ -182,6 +192,7 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
     } else if (newFrameOption) {
         return fail("--name, --border, --inset, --picture-dpi and --force go with --make-frame");
     }
+    if (std::string error; !checkMatOptions(o, error)) return fail(error);
     if (o.action == Action::ContactSheet && o.photos.size() != 1)
         return fail("--contact-sheet takes exactly one photo");
     if (o.action == Action::Frame) {
@@ -235,6 +246,21 @@ New frame:
                       other DPI set gets the pieces resampled
   --force             replace a frame of that name in the group
 
+Mat and print size:
+  --mat WIDTH[mm|px][,COLOUR]
+                      a mat of this visible width round the photo, inside the frame (mm at
+                      the print resolution below; default colour off-white)
+  --mat2 REVEAL[mm|px],COLOUR
+                      a second, inner mat showing REVEAL round the photo
+  --mat-bevel WIDTH[mm|px]
+                      the light bevel of the mat's cut (default 1.5mm; 0 for none)
+  --mat-bottom EXTRA[mm|px]
+                      make the mat's bottom border wider by EXTRA
+  --keep-proportions  under a frame with inset offsets, scale the photo evenly and crop the
+                      excess from both sides instead of squeezing it
+  --dpi-out N         the resolution recorded in the output (default: the DPI set times the
+                      scale, at which the frame's pieces print at their true size)
+
 Shadow and background:
   --shadow POS        none, upper-left, upper-right, lower-left or lower-right (default none);
                       a shadow makes the picture 2 x depth + 20 pixels wider and higher
@@ -261,7 +287,8 @@ Output:
   --files-from FILE   read more photos from FILE, one name per line (- for standard input),
                       after those given as arguments
   --report json       print one JSON line per photo on standard output: input, output,
-                      size (bytes written), ms (time taken) and error (null when written)
+                      size (bytes written), ms (time taken), print_mm (the printed width and
+                      height at the recorded resolution) and error (null when written)
 
   --help              show this text
   --version           show the version

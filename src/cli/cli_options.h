@@ -1,6 +1,7 @@
 #pragma once
 // Command line of mountwell-frame, parsed without touching the file system so that every
 // option can be checked in isolation.
+#include "compose/mat.h"
 #include "imaging/image.h"
 
 #include <optional>
@@ -36,6 +37,9 @@ struct CliOptions {
     int inset = -1;              // --inset PX; -1: none
     int pictureDpi = 300;        // --picture-dpi N
     bool force = false;          // --force: replace a frame of that name
+    MatSpec mat;                 // --mat, --mat2, --mat-bevel, --mat-bottom (mat_options.h)
+    bool keepProportions = false;  // --keep-proportions
+    int dpiOut = 0;              // --dpi-out N; 0: the frame's own (printDotsPerInch())
 };
 
 struct ParseResult {

@@ -1,6 +1,7 @@
 #include "cli/contact_sheet.h"
 
 #include "compose/frame_preview.h"
+#include "compose/mat_preview.h"
 #include "framelib/frame_library.h"
 #include "framelib/inset_offsets.h"
 #include "imaging/image_io.h"
@@ -158,8 +159,17 @@ int runContactSheet(const CliOptions& options, const Environment& env)
         try {
             const Result<PreviewPieces> pieces = loadPreviewPieces(tile.framePath, pieceShare);
             const InsetOffsets insets = readInsetOffsets(folderOf(tile.framePath), frameName(tile.framePath));
-            const Result<Image> framed =
-                pieces ? framePreview(small, *pieces, options.scale, insets, boxW, boxH) : Result<Image>(pieces.status());
+            const Result<Image> framed = [&]() -> Result<Image> {
+                if (!pieces) return pieces.status();
+                if (!options.mat.enabled()) return framePreview(small, *pieces, options.scale, insets, boxW, boxH);
+                // The card reaches under the frame by its insets; the frame then has none.
+                const InsetOffsets room{scaledInsetOffset(insets.left, options.scale),
+                                        scaledInsetOffset(insets.top, options.scale)};
+                const Result<PreviewPhoto> matted =
+                    mattedPreviewPhoto(small, options.mat, printDotsPerInch(options.dpi, options.scale), room);
+                if (!matted) return matted.status();
+                return framePreview(*matted, *pieces, options.scale, InsetOffsets{0, 0}, boxW, boxH);
+            }();
             if (framed) {
                 const QImage picture = toQImage(*framed);
                 // Centred across, standing on the caption.

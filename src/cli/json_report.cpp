@@ -26,9 +26,20 @@ std::string jsonString(const std::string& text) {
     return out + "\"";
 }
 
+namespace {
+
+std::string printSize(const PhotoReport& r) {
+    if (!(r.printWidthMm > 0 && r.printHeightMm > 0)) return {};
+    char buf[64];
+    std::snprintf(buf, sizeof buf, ",\"print_mm\":[%.1f,%.1f]", r.printWidthMm, r.printHeightMm);
+    return buf;
+}
+
+} // namespace
+
 std::string reportLine(const PhotoReport& r) {
     return "{\"input\":" + jsonString(r.input) + ",\"output\":" + jsonString(r.output) +
-           ",\"size\":" + std::to_string(r.size) + ",\"ms\":" + std::to_string(r.ms) +
+           ",\"size\":" + std::to_string(r.size) + ",\"ms\":" + std::to_string(r.ms) + printSize(r) +
            ",\"error\":" + (r.error.empty() ? std::string("null") : jsonString(r.error)) + "}";
 }
 

@@ -12,9 +12,12 @@ struct PhotoReport {
     uint64_t size = 0;   // bytes written; 0 when nothing was
     int64_t ms = 0;      // time taken for this photo
     std::string error;   // empty when the output was written
+    // The printed size in millimetres at the recorded resolution; left out when 0.
+    double printWidthMm = 0.0, printHeightMm = 0.0;
 };
 
-// {"input":"...","output":"...","size":N,"ms":N,"error":null|"..."} without a line break.
+// {"input":"...","output":"...","size":N,"ms":N,"print_mm":[W,H],"error":null|"..."} without
+// a line break; print_mm (one decimal) only for a written output.
 std::string reportLine(const PhotoReport& report);
 
 // A JSON string literal: quotes, backslashes and control characters escaped; other bytes as

@@ -1,5 +1,7 @@
 #include "compose/frame_assembly.h"
 
+#include "compose/keep_proportions.h"
+
 #include "compose/banded_image.h"
 
 #include "framelib/frame_library.h"
@@ -431,18 +433,19 @@ void FrameComposer::composeSpan(int y, int x0, int x1, uint8_t* out, const uint8
 
 Result<Image> composeFramedPhoto(PhotoSource photo, InsetOffsets insets, const FrameLayout& layout,
                                  const FramePieces& pieces, const CanvasMargins& margins,
-                                 const std::function<void(int percent)>& progress, PixelRect* opaqueInterior)
+                                 const std::function<void(int percent)>& progress, PixelRect* opaqueInterior,
+                                 bool keepProportions)
 {
     const int photoW = photo.image().width(), photoH = photo.image().height();
     if (Status why = FrameComposer::check(photoW, photoH, insets, layout, margins); !why)
         return why;
     const FrameComposer composer(photoW, photoH, insets, layout, pieces, margins, progress);
-    return composeFramedPhoto(std::move(photo), composer, insets, margins, progress, opaqueInterior);
+    return composeFramedPhoto(std::move(photo), composer, insets, margins, progress, opaqueInterior, keepProportions);
 }
 
 Result<Image> composeFramedPhoto(PhotoSource photo, const FrameComposer& composer, InsetOffsets insets,
                                  const CanvasMargins& margins, const std::function<void(int percent)>& progress,
-                                 PixelRect* opaqueInterior)
+                                 PixelRect* opaqueInterior, bool keepProportions)
 {
     auto report = [&](int percent) {
         if (progress)
@@ -456,6 +459,8 @@ Result<Image> composeFramedPhoto(PhotoSource photo, const FrameComposer& compose
     // no photo-sized buffer between the two.
     const bool inPlace = composer.inPlace();
     const bool resampled = insets.left != 0 || insets.top != 0;
+    if (resampled && keepProportions)
+        photo = PhotoSource(cropToProportions(photo.image(), composer.shrunkWidth(), composer.shrunkHeight()));
     const bool photoHasAlpha = photo.image().hasAlpha();
     const PixelRect photoRect = composer.photoRect();
     Image out;

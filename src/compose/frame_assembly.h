@@ -124,15 +124,17 @@ private:
 // frame or its shadow reaches; the rest of the photo is copied. `opaqueInterior`, when given,
 // receives a rectangle (in the returned image's coordinates) whose pixels are all opaque, or
 // an empty one. Fails as FrameComposer::check() does.
+// With `keepProportions` the photo is scaled by one factor and centred under the insets, the
+// excess cropped evenly (keep_proportions.h), instead of squeezed.
 Result<Image> composeFramedPhoto(PhotoSource photo, InsetOffsets insets, const FrameLayout& layout,
                                  const FramePieces& pieces, const CanvasMargins& margins,
                                  const std::function<void(int percent)>& progress = {},
-                                 PixelRect* opaqueInterior = nullptr);
+                                 PixelRect* opaqueInterior = nullptr, bool keepProportions = false);
 // The same with the composer for this photo's size, insets, layout, pieces and margins made
 // already (a batch makes one for all its photos of one size).
 Result<Image> composeFramedPhoto(PhotoSource photo, const FrameComposer& composer, InsetOffsets insets,
                                  const CanvasMargins& margins, const std::function<void(int percent)>& progress = {},
-                                 PixelRect* opaqueInterior = nullptr);
+                                 PixelRect* opaqueInterior = nullptr, bool keepProportions = false);
 
 // Applies the soft shadow (enlarge must be off) to the image, computing it only outside
 // `opaqueInterior`, whose pixels the shadow must not change: all opaque, or all transparent

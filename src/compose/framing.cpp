@@ -3,6 +3,7 @@
 #include "compose/frame_assembly.h"
 #include "imaging/status.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace mw {
@@ -48,34 +49,93 @@ CanvasMargins dropShadowMargins(const SoftShadowParams& shadow)
 }
 
 namespace {
-Result<FramingResult> frameSource(PhotoSource photo, const FramingRequest& request, const FrameProgressFn& progress);
+
+// Room for the drop shadow's border round a picture of w x h, so the canvas grows in place
+// instead of into a second picture-sized buffer.
+size_t shadowReserve(int w, int h, const FramingRequest& request)
+{
+    if (const std::optional<SoftShadowParams> shadow = dropShadowParams(request.shadow)) {
+        const size_t g = size_t(softShadowGrowth(*shadow));
+        return (size_t(w) + g) * (size_t(h) + g) * 4;
+    }
+    return 0;
+}
+
+Result<FramingResult> frameBuilt(PhotoSource photo, const FramingRequest& request, const FrameProgressFn& progress,
+                                 bool matted);
+
+// The photo in the request's mat, checked before the matted picture is allocated.
+Result<Image> mattedPhoto(const Image& photo, const FramingRequest& request)
+{
+    const Result<MatGeometry> geometry = matGeometryFor(photo.width(), photo.height(), request);
+    if (!geometry)
+        return geometry.status();
+    return matPhoto(photo, *geometry, shadowReserve(geometry->width, geometry->height, request));
+}
+
 } // namespace
+
+Result<MatGeometry> matGeometryFor(int photoW, int photoH, const FramingRequest& request)
+{
+    TFrameForm form;
+    form.setPieceCache(request.pieces);
+    const InsetOffsets insets = form.scaledInsets(request.framePath, request.scale);
+    return layoutMat(photoW, photoH, request.mat, printDotsPerInch(request.setDpi, request.scale), insets);
+}
+
+int matReserveMargin(const FramingRequest& request)
+{
+    if (!request.mat.enabled())
+        return 0;
+    TFrameForm form;
+    form.setPieceCache(request.pieces);
+    const InsetOffsets insets = form.scaledInsets(request.framePath, request.scale);
+    const double dpi = printDotsPerInch(request.setDpi, request.scale);
+    const int64_t side = request.mat.width.pixelsAt(dpi) + request.mat.innerReveal.pixelsAt(dpi) +
+                         std::max({0, insets.left, insets.top}) + std::max<int64_t>(0, request.mat.bottomExtra.pixelsAt(dpi));
+    // Only a hint: a mat beyond it costs a copy, no more.
+    return int(std::clamp<int64_t>(side, 0, 4096));
+}
 
 Result<FramingResult> framePhoto(const Image& photo, const FramingRequest& request, const FrameProgressFn& progress)
 {
     if (photo.isEmpty())
         return Status::fail("There is no photo to frame (the picture is empty)");
+    if (request.mat.enabled()) {
+        Result<Image> matted = mattedPhoto(photo, request);
+        if (!matted)
+            return matted.status();
+        return frameBuilt(PhotoSource(std::move(matted).value()), request, progress, true);
+    }
     // Lent, not copied: a frame with inset offsets resamples it into the framed picture and
     // never needs a copy; one without copies it there, with room for the drop shadow's border
     // so the canvas grows in place instead of into a second photo-sized buffer.
-    size_t reserve = 0;
-    if (const std::optional<SoftShadowParams> shadow = dropShadowParams(request.shadow)) {
-        const size_t g = size_t(softShadowGrowth(*shadow));
-        reserve = (size_t(photo.width()) + g) * (size_t(photo.height()) + g) * 4;
-    }
-    return frameSource(PhotoSource::lend(photo, reserve), request, progress);
+    return frameBuilt(PhotoSource::lend(photo, shadowReserve(photo.width(), photo.height(), request)), request,
+                      progress, false);
 }
 
 Result<FramingResult> framePhoto(Image&& photo, const FramingRequest& request, const FrameProgressFn& progress)
 {
     if (photo.isEmpty())
         return Status::fail("There is no photo to frame (the picture is empty)");
-    return frameSource(PhotoSource(std::move(photo)), request, progress);
+    if (request.mat.enabled()) {
+        const Result<MatGeometry> g = matGeometryFor(photo.width(), photo.height(), request);
+        if (!g)
+            return g.status();
+        // The photo's own buffer grows into the matted picture, in place when the decoder left
+        // room for it (matReserveMargin()), and the card is painted round the photo.
+        photo.growCanvas(g->photo.x0, g->photo.y0, g->width - g->photo.x1, g->height - g->photo.y1);
+        for (int y = 0; y < g->height; ++y)
+            g->paintRow(y, photo.row(y));
+        return frameBuilt(PhotoSource(std::move(photo)), request, progress, true);
+    }
+    return frameBuilt(PhotoSource(std::move(photo)), request, progress, false);
 }
 
 namespace {
 
-Result<FramingResult> frameSource(PhotoSource photo, const FramingRequest& request, const FrameProgressFn& progress)
+Result<FramingResult> frameBuilt(PhotoSource photo, const FramingRequest& request, const FrameProgressFn& progress,
+                                 bool matted)
 {
     DropShadow drop = request.shadow;
     drop.color = inPhotoSpace(drop.color, request.frameColours);
@@ -85,6 +145,8 @@ Result<FramingResult> frameSource(PhotoSource photo, const FramingRequest& reque
     form.setProgressCallback(progress);
     form.setPieceCache(request.pieces);
     form.setPieceColours(request.frameColours);
+    form.setMatted(matted);
+    form.setKeepProportions(request.keepProportions);
 
     FramingResult result;
     if (!shadow) {

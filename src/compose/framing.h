@@ -2,6 +2,7 @@
 // The framing operation: from the unframed photo, the frame file, the scale and the drop
 // shadow choice to the framed picture, plus the picture before the shadow (the one undo step).
 #include "compose/before_shadow.h"
+#include "compose/mat.h"
 #include "compose/mitrebox.h"
 #include "compose/piece_cache.h"
 #include "imaging/colour_transform.h"
@@ -32,7 +33,21 @@ struct FramingRequest {
     // sRGB into the photo's colour space, for the pieces and the shadow colour; null for an
     // sRGB photo (see framingColours()).
     ColourTransformPtr frameColours;
+    // The mat round the photo (none by default), its millimetres measured at the frame set's
+    // dots per inch times the scale (printDotsPerInch()).
+    MatSpec mat;
+    int setDpi = 150;
+    // Under inset offsets the photo is scaled by one factor and cropped evenly instead of
+    // squeezed into the frame's inner size (a matted photo is never squeezed anyway).
+    bool keepProportions = false;
 };
+
+// The mat of the request laid out round a photo of photoW x photoH under its frame's insets;
+// fails for a mat that does not fit (see layoutMat()). Only for a request with a mat.
+Result<MatGeometry> matGeometryFor(int photoW, int photoH, const FramingRequest& request);
+// Pixels per side a decoder may reserve round a photo so that its mat grows the photo's own
+// buffer (ReadOptions::reserveMargin); 0 without a mat.
+int matReserveMargin(const FramingRequest& request);
 
 // The conversion of the frame's colours for a photo with this embedded profile (null: none).
 inline ColourTransformPtr framingColours(std::span<const uint8_t> icc)

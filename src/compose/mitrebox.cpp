@@ -120,6 +120,14 @@ Result<Image> TFrameForm::loadFramePiece(const QString& piecePath, double scale)
     return piece;
 }
 
+InsetOffsets TFrameForm::scaledInsets(const QString& framePath, double scale)
+{
+    // Inset offsets at 100 %, scaled with the pieces.
+    const InsetOffsets stored = m_pieceCache ? m_pieceCache->insetOffsets(framePath)
+                                             : readInsetOffsets(folderOf(framePath), frameName(framePath));
+    return InsetOffsets{scaledOffset(stored.left, scale), scaledOffset(stored.top, scale)};
+}
+
 Result<PreparedFrame> TFrameForm::prepareFrame(const QString& framePath, double scale, int PW, int PH)
 {
     // The program offers 100, 75, 50 and 25 %; anything else must at least be a sane factor.
@@ -128,11 +136,8 @@ Result<PreparedFrame> TFrameForm::prepareFrame(const QString& framePath, double 
 
     reportProgress(0, 8);
 
-    // Inset offsets at 100 %, scaled with the pieces.
-    const InsetOffsets stored = m_pieceCache ? m_pieceCache->insetOffsets(framePath)
-                                             : readInsetOffsets(folderOf(framePath), frameName(framePath));
     PreparedFrame frame;
-    frame.insets = InsetOffsets{scaledOffset(stored.left, scale), scaledOffset(stored.top, scale)};
+    frame.insets = m_matted ? InsetOffsets{0, 0} : scaledInsets(framePath, scale);
     if (Status why = checkPhotoLargerThanInsets(PW, PH, frame.insets); !why)
         return why;
 
@@ -170,14 +175,14 @@ Result<FramedImage> TFrameForm::buildFramedImage(PhotoSource photo, const QStrin
     Result<Image> picture = [&]() -> Result<Image> {
         if (!m_pieceCache || m_pieceColours)
             return composeFramedPhoto(std::move(photo), frame->insets, frame->layout, frame->pieces, margins,
-                                      progress, &result.opaqueInterior);
+                                      progress, &result.opaqueInterior, m_keepProportions);
         // A batch's photos of one size share the frame shaded and fitted to that size.
         const Result<std::shared_ptr<const FrameComposer>> composer =
             m_pieceCache->composer(framePath, scale, photoW, photoH, *frame, margins);
         if (!composer)
             return composer.status();
         return composeFramedPhoto(std::move(photo), **composer, frame->insets, margins, progress,
-                                  &result.opaqueInterior);
+                                  &result.opaqueInterior, m_keepProportions);
     }();
     if (!picture)
         return picture.status();

@@ -84,6 +84,14 @@ public:
     void setPieceCache(FramePieceCache* cache) { m_pieceCache = cache; }
     // Converts the sRGB pieces into the photo's colour space as they load (null: as they are).
     void setPieceColours(ColourTransformPtr colours) { m_pieceColours = std::move(colours); }
+    // The picture to frame is a photo in its mat, whose card already reaches under the frame
+    // by the insets: the frame is laid over it with no insets of its own.
+    void setMatted(bool matted) { m_matted = matted; }
+    // Under the insets the photo keeps its proportions, cropped evenly, instead of squeezed.
+    void setKeepProportions(bool keep) { m_keepProportions = keep; }
+
+    // The group's inset offsets for the frame file, scaled.
+    InsetOffsets scaledInsets(const QString& framePath, double scale);
 
     // Frames the photo, the picture placed inside a border of `margins` (the drop shadow's
     // canvas). Throws mw::FileError for a missing piece; fails for a piece that does not
@@ -105,6 +113,8 @@ private:
     FrameProgressFn m_progress;
     FramePieceCache* m_pieceCache = nullptr;
     ColourTransformPtr m_pieceColours;
+    bool m_matted = false;
+    bool m_keepProportions = false;
     int m_progressPosition = 0;
     int m_progressMaximum = 8;
 };

@@ -85,7 +85,8 @@ Result<std::shared_ptr<const FrameComposer>> FramePieceCache::composer(const QSt
                       std::to_string(margins.bottom) + ' ' + std::to_string(margins.fill.r) + ' ' +
                       std::to_string(margins.fill.g) + ' ' + std::to_string(margins.fill.b) + ' ' +
                       std::to_string(margins.fill.a) + '\n' + framePath.toStdString() + '\n' + std::to_string(scale) +
-                      '\n' + std::to_string(m_loads.load());
+                      '\n' + std::to_string(m_loads.load()) + '\n' + std::to_string(frame.insets.left) + ' ' +
+                      std::to_string(frame.insets.top);
     {
         const std::lock_guard lock(m_mutex);
         for (const auto& [known, made] : m_composers)

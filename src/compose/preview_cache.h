@@ -26,10 +26,11 @@ struct PreviewKey {
     double scale = 1.0;
     InsetOffsets insets;  // as stored, at 100 %
     QSize box;            // device pixels
+    uint64_t mat = 0;     // a number the caller gives each mat choice (0: none)
 
     auto tied() const
     {
-        return std::tuple(photo, framePath, scale, insets.left, insets.top, box.width(), box.height());
+        return std::tuple(photo, framePath, scale, insets.left, insets.top, box.width(), box.height(), mat);
     }
     friend bool operator<(const PreviewKey& a, const PreviewKey& b) { return a.tied() < b.tied(); }
     friend bool operator==(const PreviewKey& a, const PreviewKey& b) { return a.tied() == b.tied(); }

@@ -1,5 +1,7 @@
 #include "compose/preview_maker.h"
 
+#include "compose/mat_preview.h"
+
 #include "compose/frame_preview.h"
 #include "framelib/frame_library.h"
 #include "framelib/inset_offsets.h"
@@ -125,6 +127,8 @@ struct PreviewMaker::Batch {
     double scale = 1.0;
     double pieceShare = 1.0;
     QSize box;
+    MatSpec mat;
+    int matDpi = 150;
     std::mutex mutex;
     std::deque<Job> jobs;
     std::atomic<bool> cancelled{false};
@@ -174,6 +178,16 @@ void PreviewMaker::setScale(double scale)
     if (scale == m_scale)
         return;
     m_scale = scale;
+    restart(false);
+}
+
+void PreviewMaker::setMat(const MatSpec& mat, int setDpi)
+{
+    if (mat == m_mat && setDpi == m_matDpi)
+        return;
+    m_mat = mat;
+    m_matDpi = setDpi;
+    ++m_matSerial;
     restart(false);
 }
 
@@ -262,6 +276,8 @@ void PreviewMaker::restart(bool newListing)
     batch->scale = m_scale;
     batch->box = m_box;
     batch->pieceShare = pieceShare();
+    batch->mat = m_mat;
+    batch->matDpi = m_matDpi;
 
     // The offsets are read anew each time (the inset dialog may have changed them), each
     // group's file once.
@@ -275,7 +291,8 @@ void PreviewMaker::restart(bool newListing)
     };
 
     for (int row = 0; row < m_frames.size(); ++row) {
-        const PreviewKey key{m_photoSerial, m_frames[row], m_scale, insetsOf(m_frames[row]), m_box};
+        const PreviewKey key{m_photoSerial, m_frames[row], m_scale, insetsOf(m_frames[row]), m_box,
+                             m_mat.enabled() ? m_matSerial : 0};
         if (const std::optional<PreviewPicture> hit = m_cache.find(key)) {
             emit previewReady(row, *hit);
             continue;
@@ -321,7 +338,18 @@ void PreviewMaker::runJobs(const std::shared_ptr<Batch>& batch)
             const PreviewPhoto* photo = batch->photo->get();
             batch->photo->made = photo != nullptr;
             const auto pieces = photo ? batch->pieces->get(job.key.framePath, batch->pieceShare) : nullptr;
-            if (pieces) {
+            if (pieces && batch->mat.enabled()) {
+                // The card reaches under the frame by its insets; the frame then has none.
+                const InsetOffsets room{scaledInsetOffset(job.key.insets.left, batch->scale),
+                                        scaledInsetOffset(job.key.insets.top, batch->scale)};
+                const Result<PreviewPhoto> matted = mattedPreviewPhoto(
+                    *photo, batch->mat, printDotsPerInch(batch->matDpi, batch->scale), room);
+                Result<Image> framed = matted ? framePreview(*matted, *pieces, batch->scale, InsetOffsets{0, 0},
+                                                             batch->box.width(), batch->box.height())
+                                              : Result<Image>(matted.status());
+                if (framed)
+                    preview = std::make_shared<const Image>(std::move(framed).value());
+            } else if (pieces) {
                 Result<Image> framed = framePreview(*photo, *pieces, batch->scale, job.key.insets,
                                                     batch->box.width(), batch->box.height());
                 if (framed)

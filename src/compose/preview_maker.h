@@ -11,6 +11,7 @@
 // a small group, a quarter in a large one, finer when a small photo needs it; only a later,
 // smaller photo that needs finer pieces than those kept has them read again); the photo is
 // shrunk once per photo and cell size. Results arrive on the thread that owns the maker.
+#include "compose/mat.h"
 #include "compose/preview_cache.h"
 #include "imaging/image.h"
 
@@ -43,6 +44,8 @@ public:
     void setFrames(const QStringList& framePaths);
     // The "Scale By:" factor.
     void setScale(double scale);
+    // The mat round the photo (none: width 0) and the DPI set its millimetres are measured in.
+    void setMat(const MatSpec& mat, int setDpi);
     // The cell's picture box in device pixels.
     void setBox(QSize devicePixels);
     // Reads the frames' inset offsets again (after the inset dialog) and remakes the previews
@@ -89,6 +92,9 @@ private:
     void runJobs(const std::shared_ptr<Batch>& batch);
 
     bool m_enabled = false;
+    MatSpec m_mat;
+    int m_matDpi = 150;
+    uint64_t m_matSerial = 0;
     std::shared_ptr<const Image> m_photo;
     uint64_t m_photoSerial = 0;
     QStringList m_frames;

@@ -44,9 +44,10 @@ struct FileDescriptor {
 // decoded row) and its upright rows are taken from there.
 class PhotoRows {
 public:
-    PhotoRows(JpegRowReader& reader, int orientation, const FrameComposer& composer)
+    // `photo`: where the photo's pixels go, in result coordinates; `inPlace`: at their size.
+    PhotoRows(JpegRowReader& reader, int orientation, PixelRect photo, bool inPlace)
         : m_reader(reader), m_orientation(orientation >= 2 && orientation <= 8 ? orientation : 1),
-          m_photo(composer.photoRect()), m_inPlace(composer.inPlace())
+          m_photo(photo), m_inPlace(inPlace)
     {
         const bool swap = m_orientation >= 5;
         const int uprightW = swap ? reader.height() : reader.width();
@@ -157,11 +158,12 @@ private:
 } // namespace
 
 struct StreamedFramer::Prepared {
+    // PW x PH: the picture the frame goes round (the photo in its mat, when it has one).
     Prepared(const PreparedFrame& frame, int PW, int PH, const std::optional<SoftShadowParams>& shadow,
-             Color background)
+             Color background, std::optional<MatGeometry> mat)
         : composer(PW, PH, frame.insets, frame.layout, frame.pieces,
                    shadow ? dropShadowMargins(*shadow) : CanvasMargins{}),
-          surround(composer, notEnlarging(shadow), background)
+          surround(composer, notEnlarging(shadow), background), mat(std::move(mat))
     {
     }
     static std::optional<SoftShadowParams> notEnlarging(std::optional<SoftShadowParams> shadow)
@@ -173,6 +175,7 @@ struct StreamedFramer::Prepared {
 
     FrameComposer composer;
     FramedSurround surround;
+    std::optional<MatGeometry> mat;  // in the composer's photo rectangle
 };
 
 // A few photo sizes at a time; a batch rarely has more, and each entry holds a frame's bands.
@@ -223,8 +226,18 @@ Result<std::shared_ptr<const StreamedFramer::Prepared>> StreamedFramer::prepared
     const std::lock_guard made(entry->mutex);
     if (!entry->prepared) {
         const ColourTransformPtr colours = framingColours(icc);
+        std::optional<MatGeometry> mat;
+        if (m_request.mat.enabled()) {
+            Result<MatGeometry> laid = matGeometryFor(PW, PH, m_request);
+            if (!laid)
+                return laid.status();
+            mat = *laid;
+            PW = mat->width;
+            PH = mat->height;
+        }
         TFrameForm form;
         form.setPieceColours(colours);
+        form.setMatted(mat.has_value());
         const Result<PreparedFrame> frame = form.prepareFrame(m_request.framePath, m_request.scale, PW, PH);
         if (!frame)
             return frame.status();
@@ -234,7 +247,8 @@ Result<std::shared_ptr<const StreamedFramer::Prepared>> StreamedFramer::prepared
         const CanvasMargins margins = params ? dropShadowMargins(*params) : CanvasMargins{};
         if (Status why = FrameComposer::check(PW, PH, frame->insets, frame->layout, margins); !why)
             return why;
-        entry->prepared = std::make_shared<const Prepared>(*frame, PW, PH, params, inPhotoSpace(m_background, colours));
+        entry->prepared =
+            std::make_shared<const Prepared>(*frame, PW, PH, params, inPhotoSpace(m_background, colours), mat);
     }
     return entry->prepared;
 }
@@ -273,18 +287,28 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
     if (photoRect.x0 < picture.x0 || photoRect.y0 < picture.y0 || photoRect.x1 > picture.x1 ||
         photoRect.y1 > picture.y1)
         return result;
-    PhotoRows photoRows(reader, reader.orientation(), composer);
+    // Under a mat the photo keeps its size and lies in the mat's opening.
+    const std::optional<MatGeometry>& mat = prepared->mat;
+    // A photo cropped to keep its proportions goes whole.
+    if (m_request.keepProportions && !mat && (photoRect.width() != PW || photoRect.height() != PH))
+        return result;
+    PhotoRows photoRows(reader, reader.orientation(),
+                        mat ? mat->photo.adjusted(photoRect.x0, photoRect.y0, photoRect.x0, photoRect.y0) : photoRect,
+                        mat ? true : composer.inPlace());
 
     const int W = composer.width(), H = composer.height();
     AtomicFileWriter output(outputPath);
     JpegRowWriter writer;
+    writer.setDotsPerInch(m_dotsPerInch);
     const auto sink = [&output](const uint8_t* data, size_t size) { return output.write(data, size); };
     if (Status st = writer.start(W, H, m_quality, sink); !st) {
         result.outcome = StreamedFraming::Outcome::EncodeFailed;
         result.status = st;
         return result;
     }
-    for (const JpegMarker& marker : jpegMetadataMarkers(metadata, W, H)) {
+    PhotoMetadata written = metadata;
+    written.dotsPerInch = m_dotsPerInch;
+    for (const JpegMarker& marker : jpegMetadataMarkers(written, W, H)) {
         if (Status st = writer.writeMarker(marker.code, marker.data); !st) {
             output.throwIfFailed();
             result.outcome = StreamedFraming::Outcome::EncodeFailed;
@@ -311,6 +335,8 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
         for (int y = y0; y < y1; ++y) {
             uint8_t* row = rowOf(y);
             const bool inPhoto = y >= photoRect.y0 && y < photoRect.y1;
+            if (mat && inPhoto)
+                mat->paintRow(y - photoRect.y0, row + size_t(photoRect.x0) * 4);
             composer.composeRow(y, row, inPhoto ? row + size_t(photoRect.x0) * 4 : nullptr, false);
             surround.paintRow(y, row);
         }
@@ -338,6 +364,8 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
     } else {
         output.commit();
         result.outcome = StreamedFraming::Outcome::Written;
+        result.width = W;
+        result.height = H;
     }
     return result;
 }

@@ -29,6 +29,7 @@ struct StreamedFraming {
     };
     Outcome outcome = Outcome::Declined;
     Status status = Status::ok();
+    int width = 0, height = 0;  // the written picture's size
 };
 
 // One framing request applied to any number of photos, from any number of threads. The frame
@@ -48,6 +49,9 @@ public:
     // colour profile in it, the frame is converted into the photo's colour space.
     StreamedFraming frame(const std::string& photoPath, const std::string& outputPath,
                           const PhotoMetadata& metadata = {});
+    // The resolution every output records (JFIF density, and the EXIF's when kept), as
+    // WriteOptions::dotsPerInch does on the whole-picture path; 0: none.
+    void setDotsPerInch(double dotsPerInch) { m_dotsPerInch = dotsPerInch; }
 
 private:
     struct Prepared;
@@ -57,6 +61,7 @@ private:
     FramingRequest m_request;
     Color m_background;
     int m_quality;
+    double m_dotsPerInch = 0.0;
     std::unique_ptr<Cache> m_cache;
 };
 

@@ -1,5 +1,7 @@
 #include "imaging/image_io.h"
 
+#include "imaging/print_resolution.h"
+
 #include "imaging/atomic_file.h"
 #include "imaging/codecs/codec.h"
 #include "imaging/content_type.h"
@@ -28,9 +30,22 @@ struct Format {
     EncodeFn encode;
 };
 
+// The metadata as written: the resolution recorded in its EXIF too.
+PhotoMetadata metadataFor(const WriteOptions& w)
+{
+    PhotoMetadata md = *w.metadata;
+    md.dotsPerInch = w.dotsPerInch;
+    return md;
+}
 std::vector<uint8_t> pngChunksFor(const Image& image, const WriteOptions& w)
 {
-    return w.metadata ? pngMetadataChunks(*w.metadata, image.width(), image.height()) : std::vector<uint8_t>{};
+    std::vector<uint8_t> chunks =
+        w.metadata ? pngMetadataChunks(metadataFor(w), image.width(), image.height()) : std::vector<uint8_t>{};
+    if (w.dotsPerInch > 0) {
+        const std::vector<uint8_t> phys = pngPhysChunk(w.dotsPerInch);
+        chunks.insert(chunks.end(), phys.begin(), phys.end());
+    }
+    return chunks;
 }
 Status writePng(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w)
 {
@@ -38,9 +53,12 @@ Status writePng(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w)
 }
 std::vector<JpegMarker> markersFor(const Image& image, const WriteOptions& w)
 {
-    return w.metadata ? jpegMetadataMarkers(*w.metadata, image.width(), image.height()) : std::vector<JpegMarker>{};
+    return w.metadata ? jpegMetadataMarkers(metadataFor(w), image.width(), image.height()) : std::vector<JpegMarker>{};
 }
-Status writeJpeg(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w) { return codecs::encodeJpeg(i, o, w.jpegQuality, markersFor(i, w)); }
+Status writeJpeg(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w)
+{
+    return codecs::encodeJpeg(i, o, w.jpegQuality, markersFor(i, w), w.dotsPerInch);
+}
 // A JP2 file has room for the photo's colour profile only (no camera data).
 Status writeJp2(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w)
 {
@@ -50,7 +68,10 @@ Status writeJp2(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w)
     return st;
 }
 Status writeJ2k(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodeJp2(i, o, true); }
-Status writeTiff(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodeTiff(i, o); }
+Status writeTiff(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w)
+{
+    return codecs::encodeTiff(i, o, w.dotsPerInch);
+}
 Status writeGif(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodeGif(i, o); }
 Status writeBmp(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w)
 {
@@ -216,7 +237,7 @@ Status encodeImage(const Image& image, const std::string& extension, std::vector
         // JPEG and PNG take the blocks while they are written.
         if (st && options.metadata && f->encode != writeJpeg && f->encode != writePng &&
             canEmbedMetadata(lower(extension)))
-            (void)embedPhotoMetadata(out, *options.metadata, image.width(), image.height());
+            (void)embedPhotoMetadata(out, metadataFor(options), image.width(), image.height());
         return st;
     } catch (const std::bad_alloc&) {
         return Status::fail("not enough memory to encode the image");
@@ -251,7 +272,8 @@ Status writeImage(const std::string& path, const Image& image, const WriteOption
         AtomicFileWriter file(path);
         Status st = Status::ok();
         try {
-            st = jpeg ? codecs::encodeJpeg(image, file, options.jpegQuality, markersFor(image, options))
+            st = jpeg ? codecs::encodeJpeg(image, file, options.jpegQuality, markersFor(image, options),
+                                           options.dotsPerInch)
                       : codecs::encodePng(image, file, options.pngCompression, pngChunksFor(image, options));
         } catch (const std::bad_alloc&) {
             st = Status::fail("not enough memory to encode the image");

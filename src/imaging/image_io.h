@@ -42,6 +42,9 @@ struct WriteOptions {
     // and its colour profile, kept in JP2 and BMP files too; other formats have no place for them. Kept on a best-effort basis: blocks that cannot be
     // written leave the picture saved without them.
     const PhotoMetadata* metadata = nullptr;
+    // The resolution to record (JPEG JFIF density and EXIF, PNG pHYs, TIFF X/YResolution);
+    // 0 records none, as before.
+    double dotsPerInch = 0.0;
 };
 
 // Lower-cased extension without the dot ("JPG" -> "jpg"); empty when the name has none.

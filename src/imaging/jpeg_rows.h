@@ -65,6 +65,9 @@ public:
     // Baseline JPEG of width x height at `quality` (1..100), 4:2:0: into memory, or handed to
     // `sink` as it is made when one is given.
     Status start(int width, int height, int quality, ByteSink sink = {});
+    // Before start(): the JFIF header records this density in dots per inch (above 0; the
+    // default 0 leaves the header's 1:1 aspect with no unit).
+    void setDotsPerInch(double dotsPerInch);
     // A marker segment (APPn: code 0xE0..0xEF) after the header, before the first row; the
     // payload is at most 65533 bytes.
     Status writeMarker(int code, std::span<const uint8_t> payload);

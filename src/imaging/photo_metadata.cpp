@@ -1,5 +1,7 @@
 #include "imaging/photo_metadata.h"
 
+#include <cmath>
+
 #include "imaging/codecs/codec.h"
 #include "imaging/content_type.h"
 #include "imaging/image.h"
@@ -115,6 +117,13 @@ Blocks adjusted(const PhotoMetadata& md, int width, int height)
         if (!b.exif.empty()) {
             b.exif["Exif.Photo.PixelXDimension"] = uint32_t(width);
             b.exif["Exif.Photo.PixelYDimension"] = uint32_t(height);
+            if (md.dotsPerInch > 0) {
+                // Hundredths keep 112.5 (150 dpi at 75 %) exact.
+                const Exiv2::URational r{uint32_t(std::lround(md.dotsPerInch * 100)), 100};
+                b.exif["Exif.Image.XResolution"] = r;
+                b.exif["Exif.Image.YResolution"] = r;
+                b.exif["Exif.Image.ResolutionUnit"] = uint16_t(2);
+            }
         }
     }
     if (!md.xmp.empty() && Exiv2::XmpParser::decode(b.xmp, md.xmp) == 0) {

@@ -16,6 +16,8 @@ struct PhotoMetadata {
     std::string xmp;            // the XMP packet
     std::vector<uint8_t> iptc;  // IPTC IIM data sets
     std::vector<uint8_t> icc;   // the embedded colour profile: the pixels mean nothing without it
+    // Written into the EXIF's X/YResolution (inches) when above 0 and there is EXIF to keep.
+    double dotsPerInch = 0.0;
     bool isEmpty() const { return exif.empty() && xmp.empty() && iptc.empty() && icc.empty(); }
     // Without the camera data (what --strip leaves out); the colour profile stays.
     PhotoMetadata colourOnly() const { PhotoMetadata m; m.icc = icc; return m; }

@@ -18,6 +18,13 @@ namespace {
 const QString kLastOpened = QStringLiteral("defaults\\lastopened");
 const QString kShowHints = QStringLiteral("defaults\\view\\showhints");
 const QString kTryOnPhoto = QStringLiteral("defaults\\view\\tryonphoto");
+const QString kMatWidth = QStringLiteral("mat\\width");
+const QString kMatColor = QStringLiteral("mat\\color");
+const QString kMatBevel = QStringLiteral("mat\\bevel");
+const QString kMatInner = QStringLiteral("mat\\inner");
+const QString kMatInnerColor = QStringLiteral("mat\\innercolor");
+const QString kMatBottom = QStringLiteral("mat\\bottom");
+const QString kKeepProportions = QStringLiteral("mat\\keepproportions");
 const QString kSplitterPosition = QStringLiteral("defaults\\view\\splitterposition");
 const QString kUse150dpi = QStringLiteral("defaults\\useframes\\150dpi");
 const QString kShadowDepth = QStringLiteral("shadow\\depth");
@@ -102,6 +109,43 @@ Color SettingsStore::readColor(const QString& path, Color def)
         return *color;
     m_problems << notAnInteger(path, text);
     return def;
+}
+
+double SettingsStore::readMillimetres(const QString& path, double def)
+{
+    const QString text = m_document.read(path, QString::number(def));
+    bool ok = false;
+    const double value = text.toDouble(&ok);  // always with a full stop, whatever the locale
+    if (ok && value >= 0.0 && value <= 10000.0)
+        return value;
+    m_problems << path + QStringLiteral(": '") + text + QStringLiteral("' is not a valid length in millimetres");
+    return def;
+}
+
+SettingsStore::MatValues SettingsStore::matValues(const MatValues& current)
+{
+    MatValues v;
+    v.widthMm = readMillimetres(kMatWidth, current.widthMm);
+    v.colour = readColor(kMatColor, current.colour);
+    v.bevelMm = readMillimetres(kMatBevel, current.bevelMm);
+    v.innerMm = readMillimetres(kMatInner, current.innerMm);
+    v.innerColour = readColor(kMatInnerColor, current.innerColour);
+    v.bottomMm = readMillimetres(kMatBottom, current.bottomMm);
+    v.keepProportions = m_document.read(kKeepProportions, BoolText(current.keepProportions)) == BoolText(true);
+    return v;
+}
+
+void SettingsStore::storeMat(const MatValues& values, bool set)
+{
+    if (!set && !m_document.contains(kMatWidth))
+        return;
+    m_document.write(kMatWidth, QString::number(values.widthMm));
+    m_document.write(kMatColor, ColorText(values.colour));
+    m_document.write(kMatBevel, QString::number(values.bevelMm));
+    m_document.write(kMatInner, QString::number(values.innerMm));
+    m_document.write(kMatInnerColor, ColorText(values.innerColour));
+    m_document.write(kMatBottom, QString::number(values.bottomMm));
+    m_document.write(kKeepProportions, BoolText(values.keepProportions));
 }
 
 QString SettingsStore::lastOpened(const QString& samplePhoto) const

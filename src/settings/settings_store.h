@@ -51,6 +51,22 @@ public:
     Color shadowColor(Color current);
     Color backgroundColor(Color current);
 
+    // The mat and the photo's proportions (Options window), lengths in millimetres.
+    struct MatValues {
+        double widthMm = 0.0;  // 0: no mat
+        Color colour;
+        double bevelMm = 1.5;
+        double innerMm = 0.0;  // 0: no inner mat
+        Color innerColour;
+        double bottomMm = 0.0;
+        bool keepProportions = false;
+    };
+    // The stored values, `current` giving each default.
+    MatValues matValues(const MatValues& current);
+    // Written once a mat (or the option) has been set, so a first run's file keeps its usual
+    // layout; `set` says whether the values now differ from the defaults.
+    void storeMat(const MatValues& values, bool set);
+
     // --- Writing ---
     struct Values {
         QString lastOpened;
@@ -78,6 +94,7 @@ public:
 private:
     int readInteger(const QString& path, int def);
     Color readColor(const QString& path, Color def);
+    double readMillimetres(const QString& path, double def);
 
     QString m_folder;
     SettingsDocument m_document;

@@ -1,6 +1,7 @@
 #include "shell/mw_main.h"
 
 #include "compose/framing.h"
+#include "compose/preview_maker.h"
 #include "framelib/frame_library.h"
 #include "framelib/layered_library.h"
 #include "framelib/ui/frame_browser.h"
@@ -11,6 +12,7 @@
 #include "shell/new_frame_form.h"
 #include "shell/icons.h"
 #include "shell/image_view.h"
+#include "shell/mat_choice.h"
 #include "settings/settings_folder.h"
 #include "settings/settings_store.h"
 #include "settings/ui/file_menu_handler.h"
@@ -20,6 +22,7 @@
 #include "workspace/output.h"
 #include "workspace/selection_status.h"
 #include "workspace/ui/image_file_dialogs.h"
+#include "workspace/ui/mat_options_panel.h"
 #include "workspace/ui/options_form.h"
 
 #include <QAction>
@@ -490,6 +493,9 @@ void TMWMainForm::FormCreate()
     m_optionsWindow->setShadowColor(toQColor(m_settings->shadowColor(toColor(m_optionsWindow->shadowColor()))));
     m_optionsWindow->setBackgroundColor(
         toQColor(m_settings->backgroundColor(toColor(m_optionsWindow->backgroundColor()))));
+    applyMatValues(*m_optionsWindow->matPanel(), m_settings->matValues(matValuesOf(*m_optionsWindow->matPanel())));
+    connect(m_optionsWindow->matPanel(), &MatOptionsPanel::matChanged, this, &TMWMainForm::matToPreviews);
+    matToPreviews();
     connect(m_optionsWindow, &TOptionsForm::backgroundColorChanged, this, [this](const QColor& color) {
         m_iev->setBackgroundColor(color);
         m_finalIev->setBackgroundColor(color);
@@ -732,8 +738,9 @@ void TMWMainForm::SaveAsMenuClick()
     // under way when the window closes still finishes before the program ends.
     const QString name = QFileInfo(path).fileName();
     DisplayHint(QStringLiteral("Saving %1...").arg(name));
-    m_outputWork->start([this, path, name, picture = m_finalIev->sharedImage(), metadata = m_document.photoMetadata()]() {
-        const Status outcome = saveResult(path, *picture, metadata);
+    m_outputWork->start([this, path, name, picture = m_finalIev->sharedImage(), metadata = m_document.photoMetadata(),
+                         dpi = m_document.printDotsPerInch()]() {
+        const Status outcome = saveResult(path, *picture, metadata, dpi);
         return [this, outcome, name] {
             if (statusPanelText(1) == QStringLiteral("Saving %1...").arg(name))
                 DisplayHint(outcome ? QStringLiteral("Saved %1").arg(name) : QString());
@@ -939,6 +946,14 @@ void TMWMainForm::Frames150dpiClick()
     emit commandStarted(QStringLiteral("Frames150dpiClick"));
     // The action group has moved the check mark to the clicked item already.
     ListFrameGroups();
+    matToPreviews();
+}
+
+void TMWMainForm::matToPreviews()
+{
+    // Try On shows the mat as it is chosen, its millimetres in the DPI set's pixels.
+    if (m_optionsWindow)
+        m_tryOn->maker()->setMat(m_optionsWindow->matPanel()->matSpec(), m_frames150dpi->isChecked() ? 150 : 300);
 }
 
 void TMWMainForm::SnapshotBtnClick()
@@ -979,18 +994,23 @@ void TMWMainForm::FrameThumbsDblClick()
     request.shadow.position = m_optionsWindow->shadowPosition();
     request.shadow.depth = m_optionsWindow->shadowDepth();
     request.shadow.color = toColor(m_optionsWindow->shadowColor());
+    request.setDpi = m_frames150dpi->isChecked() ? 150 : 300;
+    request.mat = m_optionsWindow->matPanel()->matSpec();
+    request.keepProportions = m_optionsWindow->matPanel()->keepProportions();
+    const double dpi = printDotsPerInch(request.setDpi, request.scale);
     // Framed on a thread of its own: the window keeps painting and taking input, a second F5
     // starts over with the newest choice, and Exit does not wait for it.
     showBusy(true);
     const std::shared_ptr<const Image> source = m_document.sharedOriginalPhoto();
     // No photo frames an empty one, which fails with its reason as any framing does.
     std::shared_ptr<const Image> photo = source ? source : std::make_shared<const Image>();
-    m_framing->start(std::move(photo), std::move(request), [this, source](BackgroundFraming::Outcome outcome) {
-        guarded(*m_desktop, this, [&] { framingDone(source, std::move(outcome)); });
+    m_framing->start(std::move(photo), std::move(request), [this, source, dpi](BackgroundFraming::Outcome outcome) {
+        guarded(*m_desktop, this, [&] { framingDone(source, std::move(outcome), dpi); });
     });
 }
 
-void TMWMainForm::framingDone(const std::shared_ptr<const Image>& source, BackgroundFraming::Outcome outcome)
+void TMWMainForm::framingDone(const std::shared_ptr<const Image>& source, BackgroundFraming::Outcome outcome,
+                              double dotsPerInch)
 {
     showBusy(false);
     // Whatever happened to the framing, the view stops selecting, the window counts the frame
@@ -1010,6 +1030,7 @@ void TMWMainForm::framingDone(const std::shared_ptr<const Image>& source, Backgr
         return;
     }
     m_document.setFramedResult(std::move(framed->image), std::move(framed->beforeShadow));
+    m_document.setPrintDotsPerInch(dotsPerInch);
     m_iev->setImage(m_document.sharedShownImage());
 }
 
@@ -1119,6 +1140,7 @@ void TMWMainForm::SaveSettings()
     values.use150dpi = m_frames150dpi->isChecked();
     values.tryOnPhoto = tryOnPhoto();
     m_settings->store(values);
+    m_settings->storeMat(matValuesOf(*m_optionsWindow->matPanel()), m_optionsWindow->matPanel()->anySet());
     SaveFormGeometry(this);
     SaveFormGeometry(m_optionsWindow);
 }

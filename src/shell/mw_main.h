@@ -154,7 +154,9 @@ public slots:
     void listFramesOnce();
     void showViewSize();
     // A framing's result, on the user-interface thread.
-    void framingDone(const std::shared_ptr<const Image>& source, BackgroundFraming::Outcome outcome);
+    void framingDone(const std::shared_ptr<const Image>& source, BackgroundFraming::Outcome outcome,
+                     double dotsPerInch);
+    void matToPreviews();
     void showBusy(bool busy);
     void UpdateEditMenu();
     void PrepareFinalImage();

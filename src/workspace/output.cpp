@@ -17,7 +17,7 @@ Image prepareFinalImage(const Image& shown, Color background)
     return out;
 }
 
-Status saveResult(const QString& path, const Image& image, const PhotoMetadata& metadata)
+Status saveResult(const QString& path, const Image& image, const PhotoMetadata& metadata, double dotsPerInch)
 {
     auto fail = [](const QString& message) { return Status::fail(message.toStdString()); };
     const std::string nativePath = QFile::encodeName(path).toStdString();
@@ -32,6 +32,7 @@ Status saveResult(const QString& path, const Image& image, const PhotoMetadata& 
     try {
         WriteOptions options;
         options.metadata = &metadata;
+        options.dotsPerInch = dotsPerInch;
         const Status status = writeImage(nativePath, image, options);
         if (!status)
             return fail(QStringLiteral("Cannot save \"%1\". %2").arg(path, QString::fromStdString(status.reason())));

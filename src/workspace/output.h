@@ -17,7 +17,8 @@ Image prepareFinalImage(const Image& shown, Color background);
 // extension with no writer, an encoder failure or a file that cannot be created all give a
 // failed Status whose reason is the whole message for the user (UTF-8) instead of writing; an
 // existing file at `path` is then left as it was. The photo's `metadata` go into formats that
-// can hold them.
-Status saveResult(const QString& path, const Image& image, const PhotoMetadata& metadata = {});
+// can hold them, and a `dotsPerInch` above 0 is recorded as the picture's resolution.
+Status saveResult(const QString& path, const Image& image, const PhotoMetadata& metadata = {},
+                  double dotsPerInch = 0.0);
 
 } // namespace mw

@@ -65,6 +65,7 @@ LoadOutcome PhotoDocument::adoptPhoto(DecodedPhoto decoded)
     m_screenColours = ColourTransform::forProfile(m_metadata.icc, ColourTransform::Direction::ToSrgb);
     m_shown = m_original;
     m_frameApplied = false;
+    m_printDotsPerInch = 0.0;
     // The step belongs to the framed picture of the previous photo; keeping it would let Undo
     // put that picture back over the new photo.
     dropUndoStep();
@@ -81,6 +82,7 @@ void PhotoDocument::pastePhoto(Image picture)
     }
     m_shown = m_original;
     m_frameApplied = false;
+    m_printDotsPerInch = 0.0;
     dropUndoStep();
 }
 

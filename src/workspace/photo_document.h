@@ -82,6 +82,11 @@ public:
     // is loaded or pasted again. The shown picture stays as it was.
     void markFrameApplied() { m_frameApplied = true; }
 
+    // The resolution the shown framed picture prints at its true size at (see
+    // printDotsPerInch() in compose/mat.h); 0 while the photo is shown unframed.
+    double printDotsPerInch() const { return m_frameApplied ? m_printDotsPerInch : 0.0; }
+    void setPrintDotsPerInch(double dotsPerInch) { m_printDotsPerInch = dotsPerInch; }
+
     // Puts the picture before the shadow back into the shown image. The step is kept, so a
     // second Undo shows the same picture again. Returns false when there is no step.
     bool undo();
@@ -119,6 +124,7 @@ private:
     std::shared_ptr<const Image> m_undoStep;  // made from m_beforeShadow at the first Undo
     std::optional<PictureBeforeShadow> m_beforeShadow;
     bool m_frameApplied = false;
+    double m_printDotsPerInch = 0.0;
     PhotoMetadata m_metadata;
     ColourTransformPtr m_frameColours;
     ColourTransformPtr m_screenColours;

@@ -1,6 +1,7 @@
 // Previews against the full framing shrunk to the same size: every starter frame, on a usual,
 // a tall, a wide and a tiny photo, at two scales.
 #include "compose/frame_preview.h"
+#include "compose/mat_preview.h"
 #include "compose/framing.h"
 #include "framelib/frame_library.h"
 #include "framelib/inset_offsets.h"
@@ -197,6 +198,50 @@ TEST(PreviewMatchesFullFraming, AnotherScaleDoesNotPass)
         mw::framePreview(mw::shrinkPhotoForPreviews(full, 77, 57).value(), pieces, 0.5, insets, 77, 57).value();
     const mw::Image reference = flatten(mw::resampleLanczos3(framed, preview.width(), preview.height()).value());
     EXPECT_LT(psnr(flatten(preview), reference, {}, true), 25.0);
+}
+
+// With a mat, the preview (the small photo in a small copy of the card, framed without insets)
+// shows what the full matted framing shows, for frames with and without insets, a double mat
+// with a bottom weighting, at 100 % and 50 %.
+TEST(PreviewMatchesFullFraming, WithAMat)
+{
+    mw::MatSpec mat;
+    mat.width = {20, mw::MatLength::Unit::Millimetres};
+    mat.innerReveal = {4, mw::MatLength::Unit::Millimetres};
+    mat.bottomExtra = {8, mw::MatLength::Unit::Millimetres};
+    mat.colour = {230, 220, 200};
+    mat.innerColour = {120, 30, 40};
+    for (const char* frame : {"300dpi/Gilded/Antique_thumb.png", "150dpi/Wood/Walnut_thumb.png",
+                              "150dpi/Wood/Oak_thumb.png"}) {
+        for (const double scale : {1.0, 0.5}) {
+            SCOPED_TRACE(::testing::Message() << frame << " at " << scale);
+            const QString framePath = kFrames + frame;
+            const int dpi = QString(frame).startsWith("300") ? 300 : 150;
+            const mw::Image& full = photo("usual");
+            mw::FramingRequest request;
+            request.framePath = framePath;
+            request.scale = scale;
+            request.setDpi = dpi;
+            request.mat = mat;
+            const mw::Image framed = mw::framePhoto(full, request)->image;
+
+            const mw::InsetOffsets stored = mw::readInsetOffsets(mw::folderOf(framePath), mw::frameName(framePath));
+            const mw::InsetOffsets room{mw::scaledInsetOffset(stored.left, scale),
+                                        mw::scaledInsetOffset(stored.top, scale)};
+            const mw::PreviewPhoto small = mw::shrinkPhotoForPreviews(full, 154, 114).value();
+            const mw::PreviewPhoto matted =
+                mw::mattedPreviewPhoto(small, mat, mw::printDotsPerInch(dpi, scale), room).value();
+            EXPECT_EQ(matted.width, framed.width());
+            EXPECT_EQ(matted.height, framed.height());
+            const double need = mw::previewPieceFactor(matted.width, matted.height, 154, 114);
+            const mw::PreviewPieces pieces = mw::loadPreviewPieces(framePath, need).value();
+            const mw::Image preview =
+                mw::framePreview(matted, pieces, scale, mw::InsetOffsets{0, 0}, 154, 114).value();
+            const mw::Image reference =
+                flatten(mw::resampleLanczos3(framed, preview.width(), preview.height()).value());
+            EXPECT_GE(psnr(flatten(preview), reference, {}, true), 28.0);
+        }
+    }
 }
 
 } // namespace

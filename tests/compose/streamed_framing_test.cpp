@@ -129,6 +129,51 @@ TEST_F(StreamedFramingTest, WritesTheBytesOfTheWholePicturePath)
     }
 }
 
+// Under a mat the photo goes into the card's opening at its own size; row by row gives the
+// bytes of the whole picture in single, double, bevelled and bottom-weighted mats, with and
+// without the drop shadow and the frame's insets, and for photos turned by their EXIF tag.
+TEST_F(StreamedFramingTest, MatsGiveTheBytesOfTheWholePicturePath)
+{
+    using Unit = mw::MatLength::Unit;
+    struct Case {
+        const char* frame;
+        double scale;
+        int position;
+        mw::MatLength width, bevel, reveal, bottom;
+        int orientation = 1;
+    };
+    const Case cases[] = {
+        {"inset", 1.0, 0, {20, Unit::Millimetres}, {1.5, Unit::Millimetres}, {}, {}},
+        {"inset", 1.0, 4, {40, Unit::Pixels}, {3, Unit::Pixels}, {9, Unit::Pixels}, {}},
+        {"inset", 0.5, 1, {10, Unit::Millimetres}, {}, {3, Unit::Millimetres}, {8, Unit::Millimetres}},
+        {"lip", 0.75, 2, {33, Unit::Pixels}, {5, Unit::Pixels}, {}, {21, Unit::Pixels}},
+        {"inset", 1.0, 4, {25, Unit::Pixels}, {2, Unit::Pixels}, {6, Unit::Pixels}, {}, 6},
+    };
+    unsigned seed = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.frame << " scale " << c.scale << " shadow " << c.position
+                                          << " orientation " << c.orientation);
+        std::vector<uint8_t> bytes;
+        mw::WriteOptions o;
+        o.jpegQuality = 93;
+        ASSERT_TRUE(mw::encodeImage(mwtest::patternImage(203, 151, false, seed++), "jpg", bytes, o));
+        if (c.orientation != 1)
+            bytes = mwtest::withApp1(bytes, mwtest::exifPayload(c.orientation % 2 == 0,
+                                                                {{0x0112, 3, 1, uint32_t(c.orientation)}}));
+        const std::string photo = writePhoto("matted.jpg", bytes);
+        const std::string out = path("matted_out.jpg");
+        mw::FramingRequest req = request(c.frame, c.scale, c.position, 5);
+        req.mat.width = c.width;
+        req.mat.bevel = c.bevel;
+        req.mat.innerReveal = c.reveal;
+        req.mat.bottomExtra = c.bottom;
+        req.mat.colour = {200, 190, 170};
+        const mw::StreamedFraming s = mw::frameJpegStreamed(photo, out, req, {250, 250, 250}, 90);
+        ASSERT_EQ(s.outcome, Outcome::Written) << s.status.reason();
+        EXPECT_TRUE(mw::readFileBytes(out) == wholePicture(photo, req, {250, 250, 250}));
+    }
+}
+
 // One framer for a batch keeps the frame made for a photo size; photos of other sizes in
 // between, and more sizes than it keeps, must never get a frame made for another size.
 TEST_F(StreamedFramingTest, AFramerForABatchGivesEachPhotoItsOwnFrame)

@@ -222,5 +222,64 @@ TEST_F(SettingsStoreTest, TryOnPhotoIsStoredOnceSwitchedOn)
     EXPECT_TRUE(readBytes(file()).contains("<tryonphoto>False</tryonphoto>"));
 }
 
+// The mat is written once one has been set, then kept (a mat taken off again is stored as
+// width 0); a file without it reads as the window's defaults; a value that is not a length
+// is reported and gives its default.
+TEST_F(SettingsStoreTest, TheMatIsStoredOnceSet)
+{
+    SettingsStore::MatValues defaults;
+    defaults.colour = Color{244, 241, 232};
+    auto saveWith = [&](const SettingsStore::MatValues& mat, bool set) {
+        SettingsStore store(folder());
+        store.store(SettingsStore::Values{});
+        store.storeMat(mat, set);
+        store.save();
+    };
+    saveWith(defaults, false);
+    const QByteArray firstRun = readBytes(file());
+    EXPECT_FALSE(firstRun.contains("<mat>"));
+
+    SettingsStore::MatValues chosen;
+    chosen.widthMm = 50;
+    chosen.colour = Color{0x10, 0x20, 0x30};
+    chosen.bevelMm = 2.5;
+    chosen.innerMm = 4;
+    chosen.innerColour = Color{255, 0, 0};
+    chosen.bottomMm = 12.5;
+    chosen.keepProportions = true;
+    saveWith(chosen, true);
+    const QByteArray saved = readBytes(file());
+    EXPECT_TRUE(saved.contains("<width>50</width>")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("<bottom>12.5</bottom>")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("<keepproportions>True</keepproportions>")) << saved.toStdString();
+    // Everything that was there before is where it was: the mat follows it.
+    EXPECT_TRUE(saved.startsWith(firstRun.left(firstRun.indexOf("</settings>"))));
+
+    SettingsStore read(folder());
+    const SettingsStore::MatValues back = read.matValues(defaults);
+    EXPECT_EQ(back.widthMm, 50);
+    EXPECT_EQ(back.colour, (Color{0x10, 0x20, 0x30}));
+    EXPECT_EQ(back.bevelMm, 2.5);
+    EXPECT_EQ(back.innerMm, 4);
+    EXPECT_EQ(back.innerColour, (Color{255, 0, 0}));
+    EXPECT_EQ(back.bottomMm, 12.5);
+    EXPECT_TRUE(back.keepProportions);
+    EXPECT_TRUE(read.takeProblems().isEmpty());
+
+    // Taken off again, it is stored as no mat.
+    saveWith(defaults, false);
+    EXPECT_EQ(SettingsStore(folder()).matValues(chosen).widthMm, 0);
+
+    // A damaged value: reported, and its default used.
+    QByteArray damaged = readBytes(file());
+    damaged.replace("<width>0</width>", "<width>wide</width>");
+    writeBytes(file(), damaged);
+    SettingsStore broken(folder());
+    EXPECT_EQ(broken.matValues(chosen).widthMm, 50);
+    const QStringList problems = broken.takeProblems();
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains("mat\\width")) << problems[0].toStdString();
+}
+
 } // namespace
 } // namespace mw

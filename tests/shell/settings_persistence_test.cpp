@@ -11,6 +11,7 @@
 #include "settings/settings_document.h"
 #include "settings/ui/file_menu_handler.h"
 #include "support/photo_fixtures.h"
+#include "workspace/ui/mat_options_panel.h"
 #include "workspace/ui/options_form.h"
 
 #include <QAction>
@@ -177,6 +178,7 @@ void SettingsPersistenceTest::firstRunUsesTheDefaults()
     QCOMPARE(ReadSetting(stored, "defaults\\view\\showhints", ""), QStringLiteral("True"));
     QCOMPARE(ReadSetting(stored, "defaults\\view\\splitterposition", ""), QStringLiteral("477"));
     QCOMPARE(ReadSetting(stored, "background\\color", ""), QStringLiteral("clWhite"));
+    QVERIFY2(!stored.contains(QStringLiteral("mat")), "no mat chosen: the file keeps its first-run layout");
     QVERIFY(readFile(settingsFile()).startsWith("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<settings>\r\n"));
 }
 
@@ -200,6 +202,12 @@ void SettingsPersistenceTest::restartRestoresEveryStoredValue()
         options->setShadowGlyphIndex(27);
         options->setShadowColor(QColor(0x12, 0x34, 0x56));
         options->setBackgroundColor(QColor(Qt::yellow));
+        MatSpec mat;
+        mat.width = {42.5, MatLength::Unit::Millimetres};
+        mat.colour = {1, 2, 3};
+        mat.innerReveal = {4, MatLength::Unit::Millimetres};
+        options->matPanel()->setMatSpec(mat);
+        options->matPanel()->setKeepProportions(true);
         options->move(300, 200);
         QVERIFY(!window->hintsShown());
         window->close();
@@ -230,6 +238,11 @@ void SettingsPersistenceTest::restartRestoresEveryStoredValue()
     QCOMPARE(window->mainView()->backgroundColor(), QColor(Qt::yellow));
     QCOMPARE(options->pos(), QPoint(300, 200));
     QVERIFY(options->isVisible());
+    const MatSpec mat = options->matPanel()->matSpec();
+    QCOMPARE(mat.width.value, 42.5);
+    QCOMPARE(QColor(mat.colour.r, mat.colour.g, mat.colour.b), QColor(1, 2, 3));
+    QCOMPARE(mat.innerReveal.value, 4.0);
+    QVERIFY(options->matPanel()->keepProportions());
 }
 
 void SettingsPersistenceTest::damagedFileStartsWithDefaultsAndIsKeptBeside_data()

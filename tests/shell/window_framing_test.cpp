@@ -9,10 +9,12 @@
 #include "framelib/ui/frame_browser.h"
 #include "framelib/ui/frame_thumbnail_model.h"
 #include "imaging/image_io.h"
+#include "imaging/print_resolution.h"
 #include "shell/app.h"
 #include "shell/image_view.h"
 #include "shell/mw_main.h"
 #include "workspace/output.h"
+#include "workspace/ui/mat_options_panel.h"
 #include "workspace/ui/options_form.h"
 
 #include <QAction>
@@ -48,6 +50,7 @@ private slots:
     void saveAsWritesWhatTheViewShowsAndLetsItGo();
     void viewEqualsBatchToolOutput_data();
     void viewEqualsBatchToolOutput();
+    void aMatFromTheOptionsWindowIsTheBatchToolsMat();
     void aSecondFramingStartsOverWithTheNewestChoice();
     void closingDuringAFramingEndsAtOnce();
     void closingDuringASaveWritesTheFileWhole();
@@ -347,6 +350,47 @@ void WindowFramingTest::viewEqualsBatchToolOutput()
             if (!(a == b))
                 QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) differs").arg(x).arg(y)));
         }
+}
+
+// The mat chosen in the options window frames as the batch tool's options do, at half scale
+// too, and the saved picture records the resolution of the frame set at that scale.
+void WindowFramingTest::aMatFromTheOptionsWindowIsTheBatchToolsMat()
+{
+    const QString tool = QCoreApplication::applicationDirPath() + "/mountwell-frame";
+    const QString photoPath = writePhoto("matted.png", mwtest::seededPositionImage(333, 222, 4));
+    window().LoadPhoto(photoPath);
+    window().frameSizeBox()->setCurrentIndex(2);  // 50 %
+    MatSpec mat;
+    mat.width = {20, MatLength::Unit::Millimetres};
+    mat.innerReveal = {3, MatLength::Unit::Millimetres};
+    mat.bottomExtra = {5, MatLength::Unit::Millimetres};
+    window().optionsWindow()->matPanel()->setMatSpec(mat);
+    const Image shown = frame(1);
+    // 20 + 3 mm at 75 dpi: 59 + 9 pixels each side, 15 more at the bottom.
+    QCOMPARE(shown.width(), 333 + 2 * 68);
+    QCOMPARE(shown.height(), 222 + 2 * 68 + 15);
+
+    const QString out = m_work.filePath("matted_out.png");
+    QFile::remove(out);
+    QProcess batch;
+    batch.start(tool, {"--frame", wood() + "/oak_thumb.jpg", "--scale", "50", "--mat", "20mm", "--mat2", "3mm,#282828",
+                       "--mat-bottom", "5mm", "--no-flatten", "-o", out, photoPath});
+    QVERIFY(batch.waitForFinished(60000));
+    QVERIFY2(batch.exitCode() == 0, batch.readAllStandardError().constData());
+    Image written;
+    QVERIFY(readImage(QFile::encodeName(out).toStdString(), written));
+    QCOMPARE(written.width(), shown.width());
+    QCOMPARE(written.height(), shown.height());
+    QVERIFY(written == shown);
+
+    const QString saved = m_work.filePath("matted_saved.png");
+    QVERIFY(saveResult(saved, shown, {}, window().document().printDotsPerInch()));
+    const QByteArray bytes = [&] {
+        QFile f(saved);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY(bytes.contains(QByteArray::fromStdString(std::string(
+        reinterpret_cast<const char*>(pngPhysChunk(75).data()), pngPhysChunk(75).size()))));
 }
 
 void WindowFramingTest::aSecondFramingStartsOverWithTheNewestChoice()

@@ -1,5 +1,9 @@
 #include "workspace/ui/color_combo_box.h"
+#include "workspace/ui/mat_options_panel.h"
 #include "workspace/ui/options_form.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
 
 #include <QAction>
 #include <QMenu>
@@ -24,6 +28,8 @@ private slots:
     void customCancelReturnsToCustomColor();
     void customOkMakesPickedColorTheValue();
     void eitherDropDownSendsTheBackgroundColor();
+    void matControlsSitBelowTheOthers();
+    void matControlsGiveTheMat();
 };
 
 namespace {
@@ -222,6 +228,70 @@ void OptionsFormTest::eitherDropDownSendsTheBackgroundColor()
     pick(form.backgroundColorBox(), 10);
     QCOMPARE(spy.count(), 2);
     QCOMPARE(spy.last().at(0).value<QColor>(), QColor(0, 0xFF, 0));
+}
+
+void OptionsFormTest::matControlsSitBelowTheOthers()
+{
+    TOptionsForm form;
+    const QWidget* background = form.findChild<ColorComboBox*>(QStringLiteral("BackgroundColorCBx"));
+    QVERIFY(background);
+    const int below = background->mapTo(&form, QPoint(0, background->height())).y();
+    QList<QWidget*> controls = {form.findChild<QDoubleSpinBox*>(QStringLiteral("MatWidthSP")),
+                                form.findChild<ColorComboBox*>(QStringLiteral("MatColorCBx")),
+                                form.findChild<QDoubleSpinBox*>(QStringLiteral("MatBevelSP")),
+                                form.findChild<QDoubleSpinBox*>(QStringLiteral("InnerMatSP")),
+                                form.findChild<ColorComboBox*>(QStringLiteral("InnerMatColorCBx")),
+                                form.findChild<QDoubleSpinBox*>(QStringLiteral("MatBottomSP")),
+                                form.findChild<QCheckBox*>(QStringLiteral("KeepProportionsChk"))};
+    int previousBottom = below;
+    for (QWidget* control : controls) {
+        QVERIFY(control);
+        const QRect r(control->mapTo(&form, QPoint(0, 0)), control->size());
+        // In order, one under the other, indented as the colour drop-downs are, all inside.
+        QVERIFY2(r.top() >= previousBottom, qPrintable(control->objectName()));
+        QVERIFY(QRect(QPoint(0, 0), form.size()).contains(r));
+        if (control->objectName() != QStringLiteral("KeepProportionsChk"))
+            QCOMPARE(r.left(), background->x());
+        previousBottom = r.bottom();
+    }
+}
+
+void OptionsFormTest::matControlsGiveTheMat()
+{
+    TOptionsForm form;
+    MatOptionsPanel* panel = form.matPanel();
+    QVERIFY(!panel->matSpec().enabled());
+    QVERIFY(!panel->keepProportions());
+    QVERIFY(!panel->anySet());
+    QSignalSpy changed(panel, &MatOptionsPanel::matChanged);
+
+    form.findChild<QDoubleSpinBox*>(QStringLiteral("MatWidthSP"))->setValue(50);
+    form.findChild<QDoubleSpinBox*>(QStringLiteral("InnerMatSP"))->setValue(4);
+    pick(form.findChild<ColorComboBox*>(QStringLiteral("MatColorCBx")), 0);
+    form.findChild<QDoubleSpinBox*>(QStringLiteral("MatBottomSP"))->setValue(12.5);
+    QVERIFY(changed.count() >= 4);
+    const MatSpec mat = panel->matSpec();
+    QVERIFY(mat.enabled());
+    QCOMPARE(mat.width.value, 50.0);
+    QVERIFY(mat.width.unit == MatLength::Unit::Millimetres);
+    QCOMPARE(mat.innerReveal.value, 4.0);
+    QCOMPARE(mat.bottomExtra.value, 12.5);
+    QCOMPARE(mat.bevel.value, 1.5);
+    const QColor first = form.findChild<ColorComboBox*>(QStringLiteral("MatColorCBx"))->itemData(0).value<QColor>();
+    QCOMPARE(QColor(mat.colour.r, mat.colour.g, mat.colour.b), first);
+    QVERIFY(panel->anySet());
+
+    form.findChild<QCheckBox*>(QStringLiteral("KeepProportionsChk"))->setChecked(true);
+    QVERIFY(panel->keepProportions());
+
+    // Values put in from outside show in the controls.
+    MatSpec stored;
+    stored.width = {20, MatLength::Unit::Millimetres};
+    stored.innerColour = {1, 2, 3};
+    panel->setMatSpec(stored);
+    QCOMPARE(form.findChild<QDoubleSpinBox*>(QStringLiteral("MatWidthSP"))->value(), 20.0);
+    QCOMPARE(form.findChild<ColorComboBox*>(QStringLiteral("InnerMatColorCBx"))->color(), QColor(1, 2, 3));
+    QVERIFY(panel->matSpec() == stored);
 }
 
 } // namespace mw

@@ -1,5 +1,6 @@
 #include "workspace/file_types.h"
 #include "workspace/output.h"
+#include "workspace/photo_document.h"
 
 #include "imaging/image_io.h"
 #include "support/photo_fixtures.h"
@@ -55,6 +56,29 @@ TEST_F(SaveResultTest, PngTypedWhileJpegSelectedWritesPng)
     ASSERT_TRUE(readImage(native(path), back).isOk());
     EXPECT_FALSE(back.hasAlpha()) << "saved output carries no alpha channel";
     EXPECT_EQ(back, out);
+}
+
+// A framed picture is saved with the resolution it prints at; a photo saved unframed (the
+// document gives 0 then) carries none, its file as before.
+TEST_F(SaveResultTest, TheFramedPicturesResolutionGoesIntoTheFile)
+{
+    const Image out = prepareFinalImage(positionImage(10, 6, 3, true, 200), Color{255, 255, 255});
+    PhotoDocument doc;
+    doc.pastePhoto(positionImage(10, 6, 3));
+    doc.setFramedResult(positionImage(10, 6, 4), std::nullopt);
+    doc.setPrintDotsPerInch(75);
+    const QString framed = m_dir.filePath(QStringLiteral("framed.jpg"));
+    ASSERT_TRUE(saveResult(framed, out, {}, doc.printDotsPerInch()));
+    const QByteArray bytes = fileBytes(framed);
+    ASSERT_EQ(bytes.mid(6, 4), QByteArray("JFIF"));
+    EXPECT_EQ(bytes[13], 1);
+    EXPECT_EQ(uint8_t(bytes[14]) << 8 | uint8_t(bytes[15]), 75);
+
+    doc.pastePhoto(positionImage(10, 6, 5));  // a new photo, not framed yet
+    EXPECT_EQ(doc.printDotsPerInch(), 0.0);
+    const QString plain = m_dir.filePath(QStringLiteral("plain.jpg"));
+    ASSERT_TRUE(saveResult(plain, out, {}, doc.printDotsPerInch()));
+    EXPECT_EQ(fileBytes(plain)[13], 0) << "no unit: no resolution recorded";
 }
 
 TEST_F(SaveResultTest, NameWithoutExtensionGetsJpegByDefault)

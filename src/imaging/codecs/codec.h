@@ -38,18 +38,20 @@ Status encodePng(const Image& image, AtomicFileWriter& file, int compression,
 
 Status decodeJpeg(Bytes in, Image& out, DecodeExtras& extras);
 // `markers` (the photo's metadata) follow the header.
+// `dotsPerInch` above 0 goes into the JFIF header as the density.
 Status encodeJpeg(const Image& image, std::vector<uint8_t>& out, int quality,
-                  std::span<const JpegMarker> markers = {});
+                  std::span<const JpegMarker> markers = {}, double dotsPerInch = 0.0);
 // Straight into the file as the rows are encoded, with no buffer the size of the file.
 Status encodeJpeg(const Image& image, AtomicFileWriter& file, int quality,
-                  std::span<const JpegMarker> markers = {});
+                  std::span<const JpegMarker> markers = {}, double dotsPerInch = 0.0);
 
 // JPEG 2000: .jp2 files and raw code streams (.j2k, .jpc, .j2c).
 Status decodeJp2(Bytes in, Image& out, DecodeExtras& extras);
 Status encodeJp2(const Image& image, std::vector<uint8_t>& out, bool codestream);
 
 Status decodeTiff(Bytes in, Image& out, DecodeExtras& extras);
-Status encodeTiff(const Image& image, std::vector<uint8_t>& out);
+// `dotsPerInch` above 0 is recorded as X/YResolution in inches.
+Status encodeTiff(const Image& image, std::vector<uint8_t>& out, double dotsPerInch = 0.0);
 
 Status decodeGif(Bytes in, Image& out, DecodeExtras& extras);
 Status encodeGif(const Image& image, std::vector<uint8_t>& out);

@@ -66,11 +66,12 @@ Status decodeJpeg(Bytes in, Image& out, DecodeExtras& extras)
 namespace {
 
 Status encodeJpegRows(const Image& image, int quality, JpegRowWriter::ByteSink sink, std::vector<uint8_t>& out,
-                      std::span<const JpegMarker> markers)
+                      std::span<const JpegMarker> markers, double dotsPerInch)
 {
     if (image.isEmpty())
         return Status::fail("JPEG: there is no image to write");
     JpegRowWriter writer;
+    writer.setDotsPerInch(dotsPerInch);
     if (Status st = writer.start(image.width(), image.height(), quality, std::move(sink)); !st)
         return st;
     for (const JpegMarker& marker : markers)
@@ -86,16 +87,18 @@ Status encodeJpegRows(const Image& image, int quality, JpegRowWriter::ByteSink s
 
 } // namespace
 
-Status encodeJpeg(const Image& image, std::vector<uint8_t>& out, int quality, std::span<const JpegMarker> markers)
+Status encodeJpeg(const Image& image, std::vector<uint8_t>& out, int quality, std::span<const JpegMarker> markers,
+                  double dotsPerInch)
 {
-    return encodeJpegRows(image, quality, {}, out, markers);
+    return encodeJpegRows(image, quality, {}, out, markers, dotsPerInch);
 }
 
-Status encodeJpeg(const Image& image, AtomicFileWriter& file, int quality, std::span<const JpegMarker> markers)
+Status encodeJpeg(const Image& image, AtomicFileWriter& file, int quality, std::span<const JpegMarker> markers,
+                  double dotsPerInch)
 {
     std::vector<uint8_t> none;
     return encodeJpegRows(image, quality, [&file](const uint8_t* data, size_t size) { return file.write(data, size); },
-                          none, markers);
+                          none, markers, dotsPerInch);
 }
 
 } // namespace mw::codecs

@@ -3,6 +3,7 @@
 #include "imaging/jpeg_rows.h"
 
 #include "imaging/codecs/exif.h"
+#include "imaging/print_resolution.h"
 
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared first.
@@ -389,6 +390,7 @@ struct JpegRowWriter::State {
     ByteSink sink;          // or this one
     jpeg_destination_mgr sinkDestination;
     std::unique_ptr<uint8_t[]> sinkChunk;
+    double dotsPerInch = 0.0;
 };
 
 namespace {
@@ -410,6 +412,11 @@ JpegRowWriter::~JpegRowWriter()
     if (m->created)
         jpeg_destroy_compress(&m->cinfo);
     std::free(m->buffer);
+}
+
+void JpegRowWriter::setDotsPerInch(double dotsPerInch)
+{
+    m->dotsPerInch = dotsPerInch;
 }
 
 Status JpegRowWriter::start(int width, int height, int quality, ByteSink sink)
@@ -543,6 +550,10 @@ bool startWriting(JpegRowWriter::State* s, JDIMENSION width, JDIMENSION height, 
     jpeg_set_defaults(&s->cinfo);
     jpeg_set_quality(&s->cinfo, quality, TRUE);
     s->cinfo.dct_method = JDCT_ISLOW;
+    if (s->dotsPerInch > 0) {
+        s->cinfo.density_unit = 1;
+        s->cinfo.X_density = s->cinfo.Y_density = jfifDensity(s->dotsPerInch);
+    }
     jpeg_start_compress(&s->cinfo, TRUE);
     return true;
 }

@@ -283,7 +283,7 @@ Status decodeTiff(Bytes in, Image& out, DecodeExtras& extras)
     }
 }
 
-Status encodeTiff(const Image& image, std::vector<uint8_t>& out)
+Status encodeTiff(const Image& image, std::vector<uint8_t>& out, double dotsPerInch)
 {
     if (image.isEmpty())
         return Status::fail("there is no image to write");
@@ -311,6 +311,11 @@ Status encodeTiff(const Image& image, std::vector<uint8_t>& out)
             TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
         }
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+        if (dotsPerInch > 0) {
+            TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(dotsPerInch));
+            TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(dotsPerInch));
+            TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        }
         // The predictor works in place, so every row is copied into a scratch line first.
         std::vector<uint8_t> line(size_t(image.width()) * size_t(spp));
         for (int y = 0; y < image.height(); ++y) {

@@ -2,6 +2,7 @@
 
 #include "workspace/shadow_options.h"
 #include "workspace/ui/color_combo_box.h"
+#include "workspace/ui/mat_options_panel.h"
 
 #include <QAction>
 #include <QLabel>
@@ -148,9 +149,11 @@ TOptionsForm::TOptionsForm(QWidget* parent)
     m_shadowColor->setGeometry(19, std::max(77, shadowColorLabel->geometry().bottom() + 4), comboWidth, comboHeight);
     backgroundLabel->move(8, std::max(104, m_shadowColor->geometry().bottom() + 8));
     m_backgroundColor->setGeometry(19, std::max(125, backgroundLabel->geometry().bottom() + 4), comboWidth, comboHeight);
+    m_mat = new MatOptionsPanel(this);
+    m_mat->move(0, std::max(156, m_backgroundColor->geometry().bottom() + 10));
     setFixedSize(std::max({182, m_backgroundColor->geometry().right() + 12, m_depth->geometry().right() + 12,
-                           depthLabel->geometry().right() + 8}),
-                 std::max(156, m_backgroundColor->geometry().bottom() + 10));
+                           depthLabel->geometry().right() + 8, m_mat->geometry().right()}),
+                 m_mat->geometry().bottom() + 10);
 
     connect(m_shadowColor, &ColorComboBox::colorChanged, this, &TOptionsForm::BackgroundColorCBxChange);
     connect(m_backgroundColor, &ColorComboBox::colorChanged, this, &TOptionsForm::BackgroundColorCBxChange);

@@ -16,6 +16,7 @@ class QToolButton;
 namespace mw {
 
 class ColorComboBox;
+class MatOptionsPanel;
 
 class TOptionsForm : public QDialog {
     Q_OBJECT
@@ -49,6 +50,8 @@ public:
     QSpinBox* shadowDepthField() const { return m_depth; }
     ColorComboBox* shadowColorBox() const { return m_shadowColor; }
     ColorComboBox* backgroundColorBox() const { return m_backgroundColor; }
+    // The mat and the photo's proportions, below the colours.
+    MatOptionsPanel* matPanel() const { return m_mat; }
 
 signals:
     // Either colour drop-down changed; carries the background colour for both views.
@@ -70,6 +73,7 @@ private:
     QSpinBox* m_depth = nullptr;
     ColorComboBox* m_shadowColor = nullptr;
     ColorComboBox* m_backgroundColor = nullptr;
+    MatOptionsPanel* m_mat = nullptr;
     GlyphProvider m_glyphs;
     int m_shadowCode = 0;
     int m_glyphIndex = 23;

@@ -1,0 +1,22 @@
+#pragma once
+// The batch tool's mat and print options: --mat, --mat2, --mat-bevel, --mat-bottom,
+// --keep-proportions and --dpi-out, read into the command line's options.
+#include "compose/mat.h"
+
+#include <string>
+
+namespace mw::cli {
+
+struct CliOptions;
+
+// True for the names this file reads (each takes a value but --keep-proportions).
+bool isMatOption(const std::string& name);
+bool matOptionTakesValue(const std::string& name);
+
+// Reads one of them into `options`; on a fault returns false with `error` worded for the user.
+bool readMatOption(const std::string& name, const std::string& value, CliOptions& options, std::string& error);
+
+// The options' combination checked once all are read (the mat's parts need a mat).
+bool checkMatOptions(const CliOptions& options, std::string& error);
+
+} // namespace mw::cli
