@@ -1,9 +1,12 @@
 #include "cli/batch.h"
 
+#include "cli/batch_reporter.h"
 #include "cli/contact_sheet.h"
 #include "cli/file_keys.h"
 #include "cli/json_report.h"
 #include "cli/make_frame.h"
+#include "cli/output_check.h"
+#include "cli/shard.h"
 
 #include "compose/framing.h"
 #include "compose/streamed_framing.h"
@@ -31,7 +34,12 @@
 #include <thread>
 #include <unordered_map>
 
+#include <cstdlib>
+#include <set>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -113,57 +121,6 @@ int runLibraryCheck(const mw::FrameLibrary& library, const Environment& env) {
     *env.out << "\n";
     return 0;
 }
-
-// The progress line and the messages share stderr; one lock keeps them from tearing.
-class Reporter {
-public:
-    Reporter(const Environment& env, int total) : m_env(env), m_total(total) {}
-
-    void failed(const std::string& photo, const std::string& reason) {
-        std::lock_guard lock(m_mutex);
-        clearLine();
-        *m_env.err << "mountwell-frame: " << photo << ": " << reason << "\n";
-        ++m_failed;
-        ++m_done;
-        drawLine();
-    }
-    void finished() {
-        std::lock_guard lock(m_mutex);
-        ++m_done;
-        drawLine();
-    }
-    // One line on stdout (the --report json lines), whole even with several workers.
-    void line(const std::string& text) {
-        std::lock_guard lock(m_mutex);
-        *m_env.out << text << "\n";
-    }
-    void end() {
-        std::lock_guard lock(m_mutex);
-        m_env.out->flush();
-        if (m_lineShown) *m_env.err << "\n";
-        m_env.err->flush();
-    }
-
-private:
-    bool active() const { return m_env.progressLine && m_total > 1; }
-    void clearLine() {
-        if (m_lineShown) *m_env.err << "\r\x1b[K";
-    }
-    void drawLine() {
-        if (!active()) return;
-        *m_env.err << "\r\x1b[K" << m_done << " of " << m_total << " photos done";
-        if (m_failed) *m_env.err << " (" << m_failed << " failed)";
-        m_env.err->flush();
-        m_lineShown = true;
-    }
-
-    const Environment& m_env;
-    int m_total;
-    int m_done = 0;
-    int m_failed = 0;
-    bool m_lineShown = false;
-    std::mutex m_mutex;
-};
 
 constexpr int kJpegQuality = 90;
 
@@ -352,21 +309,34 @@ int run(const CliOptions& options, const Environment& env) {
     case Action::Frame: break;
     }
 
-    // The photos named on the command line, then those of --files-from, one name per line.
+    const auto started = std::chrono::steady_clock::now();
+    // The shard first: a job array's task without its index does nothing at all.
+    const mw::Result<Shard> shard = resolveShard(options.shard, options.shardCount, [](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    });
+    if (!shard) {
+        err << "mountwell-frame: " << shard.reason() << "\n";
+        return 2;
+    }
+
+    // The photos named on the command line, then those of --files-from, one name per line (or
+    // per NUL with --null, where a name may hold a line break).
     std::vector<std::string> photos = options.photos;
     if (!options.filesFrom.empty()) {
         std::ifstream file;
         std::istream* list = env.in;
         if (options.filesFrom != "-") {
-            file.open(options.filesFrom);
+            file.open(options.filesFrom, std::ios::binary);
             list = &file;
         }
         if (!list || !*list) {
             err << "mountwell-frame: --files-from " << options.filesFrom << ": cannot read the list\n";
             return 1;
         }
-        for (std::string name; std::getline(*list, name);) {
-            if (!name.empty() && name.back() == '\r') name.pop_back();
+        const char end = options.nullNames ? '\0' : '\n';
+        for (std::string name; std::getline(*list, name, end);) {
+            if (!options.nullNames && !name.empty() && name.back() == '\r') name.pop_back();
             if (!name.empty()) photos.push_back(std::move(name));
         }
         if (photos.empty()) {
@@ -380,12 +350,15 @@ int run(const CliOptions& options, const Environment& env) {
         err << "mountwell-frame: " << frame.reason() << "\n";
         return 1;
     }
+    // Planned over the whole list, so that every shard names the outputs and settles their
+    // collisions as one run would.
     const OutputPlan plan = planOutputs(photos, options.output, options.flatten);
     if (!plan.fatal) {
         err << "mountwell-frame: " << plan.fatal.reason() << "\n";
         return 2;
     }
-    if (!plan.folderToCreate.empty()) {
+    const std::vector<size_t> places = shardPlaces(photos.size(), *shard);
+    if (!plan.folderToCreate.empty() && !places.empty()) {
         std::error_code ec;
         fs::create_directories(plan.folderToCreate, ec);
         if (ec) {
@@ -393,10 +366,17 @@ int run(const CliOptions& options, const Environment& env) {
             return 1;
         }
     }
+    {
+        // What a killed run left of this run's outputs: never another run's (or shard's) files.
+        std::vector<std::string> mine;
+        mine.reserve(places.size());
+        for (size_t i : places) mine.push_back(plan.outputs[i]);
+        removeLeftoverTemporaries(mine);
+    }
 
-    const int total = int(photos.size());
+    const int total = int(places.size());
     const int cores = std::max(1, env.cores);
-    const int jobs = std::clamp(options.jobs > 0 ? options.jobs : cores, 1, total);
+    const int jobs = std::clamp(options.jobs > 0 ? options.jobs : cores, 1, std::max(1, total));
     // Photos in parallel share the cores with the row-parallel kernels inside each framing.
     const int kernelWorkers = std::max(1, cores / jobs);
 
@@ -417,16 +397,21 @@ int run(const CliOptions& options, const Environment& env) {
     // JPEG to JPEG: one framer for the batch, so photos of one size share their frame.
     mw::StreamedFramer framer(request, options.background, kJpegQuality);
 
-    Reporter reporter(env, total);
+    BatchReporter reporter(*env.out, err, total, env.progressLine && !options.quiet, options.reportJson, started);
     std::atomic<int> next{0};
-    std::atomic<bool> anyFailed{false};
     auto worker = [&]() {
         const mw::WorkerBudget budget(kernelWorkers);
-        for (int i = next++; i < total; i = next++) {
+        for (int n = next++; n < total; n = next++) {
+            const size_t i = places[size_t(n)];
             const std::string& photoPath = photos[i];
-            const auto started = std::chrono::steady_clock::now();
+            const auto photoStarted = std::chrono::steady_clock::now();
+            PhotoReport report;
+            report.input = photoPath;
+            report.output = plan.outputs[i];
             mw::Status outcome = plan.refused[i];
-            if (outcome) {
+            if (outcome && options.skipExisting && outputIsWhole(plan.outputs[i])) {
+                report.status = PhotoStatus::Skipped;
+            } else if (outcome) {
                 try {
                     outcome = frameOneFile(photoPath, plan.outputs[i], request, readOptions, options.flatten,
                                            !options.strip, options.background, framer);
@@ -436,27 +421,19 @@ int run(const CliOptions& options, const Environment& env) {
                     outcome = mw::Status::fail(e.what());
                 }
             }
-            if (outcome) {
-                reporter.finished();
-            } else {
-                anyFailed = true;
-                reporter.failed(photoPath, outcome.reason());
-            }
-            if (options.reportJson) {
-                PhotoReport report;
-                report.input = photoPath;
-                report.output = plan.outputs[i];
-                report.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                                  started).count();
+            if (!outcome) {
+                report.status = PhotoStatus::Failed;
                 report.error = outcome.reason();
+            } else {
                 std::error_code ec;
-                if (outcome)
-                    report.size = fs::file_size(plan.outputs[i], ec);
-                reporter.line(reportLine(report));
+                report.size = fs::file_size(plan.outputs[i], ec);
             }
+            report.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                              photoStarted).count();
+            reporter.photoDone(report);
         }
     };
-    {
+    if (total > 0) {
         // Joined on every way out; when the system gives fewer threads than asked, the ones
         // started (and this one) share the photos.
         std::vector<std::jthread> threads;
@@ -466,8 +443,33 @@ int run(const CliOptions& options, const Environment& env) {
         }
         worker();
     }
+    // One sync of each file system written to before the summary: a run whose report has its
+    // summary line has every output on the disk. Syncing each output as it is renamed costs
+    // several milliseconds a photo; a power cut before this point can leave renamed outputs
+    // empty or cut short, which --skip-existing makes again.
+    bool syncFailed = false;
+    if (reporter.counts().written > 0) {
+        std::set<std::string> folders;
+        for (size_t i : places) {
+            const std::string& out = plan.outputs[i];
+            const size_t slash = out.find_last_of('/');
+            folders.insert(slash == std::string::npos ? std::string(".") : out.substr(0, slash + 1));
+        }
+        std::set<dev_t> synced;
+        for (const std::string& folder : folders) {
+            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0) continue;  // gone: its photos failed already
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && synced.insert(st.st_dev).second && ::syncfs(fd) != 0) {
+                err << "mountwell-frame: cannot write the outputs in " << folder << " to the disk: "
+                    << std::generic_category().message(errno) << "\n";
+                syncFailed = true;
+            }
+            ::close(fd);
+        }
+    }
     reporter.end();
-    return anyFailed ? 1 : 0;
+    return reporter.counts().failed > 0 || syncFailed ? 1 : 0;
 }
 
 } // namespace mw::cli

@@ -21,7 +21,7 @@ struct Environment {
     int cores = 1;
 };
 
-// Exit status: 0 all written, 1 some photo or the frame failed, 2 usage error.
+// Exit status: 0 all written or skipped, 1 some photo or the frame failed, 2 usage error.
 int run(const CliOptions& options, const Environment& env);
 
 // The library for the options: --library alone, else the program's (a portable copy's own

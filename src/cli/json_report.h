@@ -6,16 +6,24 @@
 
 namespace mw::cli {
 
+enum class PhotoStatus { Written, Skipped, Failed };
+
 struct PhotoReport {
     std::string input;
     std::string output;
     uint64_t size = 0;   // bytes written; 0 when nothing was
     int64_t ms = 0;      // time taken for this photo
-    std::string error;   // empty when the output was written
+    std::string error;   // empty unless it failed
+    PhotoStatus status = PhotoStatus::Written;
 };
 
-// {"input":"...","output":"...","size":N,"ms":N,"error":null|"..."} without a line break.
+// {"input":"...","output":"...","size":N,"ms":N,"error":null|"...","status":"written"|"skipped"|
+// "failed"} without a line break.
 std::string reportLine(const PhotoReport& report);
+
+// {"summary":{"written":N,"skipped":N,"failed":N,"seconds":S}}: the last line of a batch that
+// ran to its end.
+std::string summaryLine(int written, int skipped, int failed, double seconds);
 
 // A JSON string literal: quotes, backslashes and control characters escaped; other bytes as
 // they are (file names are taken as UTF-8).
