@@ -106,6 +106,31 @@ TEST_F(Recipes, GnuParallelFourJobsOver400Photos) {
     expectEveryPhotoOnce(readReports(out / "reports"), out, "skipped");
 }
 
+// Over ssh the command is run by the remote machine's shell: played here by a stand-in for ssh
+// that records the host and runs the command in a shell with the bare environment of a login.
+// Folders with a space and a quote in their names show that every word reaches it whole.
+TEST_F(Recipes, GnuParallelOverSshSpreadsTheShardsOverTheHosts) {
+    const path fakeSsh = dir / "ssh";
+    std::ofstream(fakeSsh) << "#!/bin/bash\n"
+                              "while [[ $# -gt 0 && $1 == -* ]]; do shift; done\n"
+                              "echo \"$1\" >> " << mwtest::shellQuote((dir / "hosts").string()) << "\n"
+                              "shift; [[ ${1:-} == -- ]] && shift\n"
+                              "exec env -i PATH=/usr/bin:/bin HOME=\"$HOME\" SHELL=/bin/bash bash -c \"$*\"\n";
+    mwtest::fs::permissions(fakeSsh, mwtest::fs::perms::owner_all);
+    const path list = makeList(40), out = dir / "framed photos, Mary's";
+    const ToolRun r = mwtest::runProgram(
+        "/bin/bash",
+        {kRecipes + "frame-with-parallel.sh", list.string(), out.string(), "--library", library(), "--frame",
+         "Tiny/box", "-j", "1"},
+        env() + "export SHARDS=6 SSHLOGIN=2/alpha,2/beta PARALLEL_SSH=" + mwtest::shellQuote(fakeSsh.string()) + "; ");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const Reports reports = readReports(out / "reports");
+    EXPECT_EQ(reports.files, 6);
+    expectEveryPhotoOnce(reports, out, "written");
+    const std::vector<std::string> hosts = lines(slurp(dir / "hosts"));
+    EXPECT_EQ(std::set<std::string>(hosts.begin(), hosts.end()), (std::set<std::string>{"alpha", "beta"}));
+}
+
 TEST_F(Recipes, SlurmArrayTasksPassTheirIndexThrough) {
     EXPECT_EQ(mwtest::runProgram("/bin/bash", {"-n", kRecipes + "mountwell-frame.slurm"}).status, 0);
     const path list = makeList(10), out = dir / "framed";
