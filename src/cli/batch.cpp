@@ -2,37 +2,29 @@
 
 #include "cli/batch_reporter.h"
 #include "cli/contact_sheet.h"
-#include "cli/file_keys.h"
 #include "cli/json_report.h"
 #include "cli/make_frame.h"
 #include "cli/output_check.h"
 #include "cli/shard.h"
+#include "compose/batch/photo_batch.h"
 
 #include "compose/framing.h"
-#include "compose/streamed_framing.h"
 #include "framelib/frame_library.h"
 #include "framelib/library_check.h"
-#include "imaging/canvas.h"
 #include "imaging/image_io.h"
-#include "imaging/parallel.h"
 #include "imaging/status.h"
 
 #include <QFileInfo>
 #include <QString>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <istream>
 #include <cctype>
 #include <filesystem>
-#include <mutex>
-#include <new>
 #include <ostream>
 #include <system_error>
-#include <thread>
-#include <unordered_map>
 
 #include <cstdlib>
 #include <set>
@@ -56,39 +48,6 @@ std::string lower(std::string v) {
 
 bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// The output a photo gets: its stem + "_framed.jpg" (".png" unflattened), in `folder` (ends
-// with "/") or beside the photo when `folder` is empty. Plain names are put together by hand, a
-// hundred thousand of them cost little; others (".hidden", "a//b", "x/") as std::filesystem
-// spells them.
-std::string defaultOutputPath(const std::string& photo, const std::string& folder, bool flatten) {
-    const char* tail = flatten ? "_framed.jpg" : "_framed.png";
-    const size_t slash = photo.rfind('/');
-    const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-    const bool plain = nameAt < photo.size() && photo[nameAt] != '.' && (slash == std::string::npos || slash == 0 ||
-                                                                          photo[slash - 1] != '/');
-    if (!plain) {
-        const std::string name = fs::path(photo).stem().string() + tail;
-        return ((folder.empty() ? fs::path(photo).parent_path() : fs::path(folder)) / name).string();
-    }
-    const size_t dot = photo.rfind('.');
-    const size_t stemEnd = dot != std::string::npos && dot > nameAt ? dot : photo.size();
-    std::string out = folder.empty() ? photo.substr(0, nameAt) : folder;
-    out.append(photo, nameAt, stemEnd - nameAt);
-    out += tail;
-    return out;
-}
-
-mw::Status checkOutputExtension(const std::string& path, bool flatten) {
-    using mw::Status;
-    const std::string ext = mw::fileExtension(path);
-    if (ext.empty()) return Status::fail("-o " + path + ": the file name needs an extension (.jpg, .png, ...)");
-    if (!mw::canWrite(ext)) return Status::fail("-o " + path + ": cannot write \"." + ext + "\" files");
-    if (!flatten && ext != "png" && ext != "tif" && ext != "tiff")
-        return Status::fail("--no-flatten keeps the transparency, which needs a .png or .tif output, not \"." + ext +
-                            "\"");
-    return Status::ok();
 }
 
 mw::Result<std::string> groupListing(const mw::FrameLibrary& library, int dpi) {
@@ -120,71 +79,6 @@ int runLibraryCheck(const mw::FrameLibrary& library, const Environment& env) {
     for (int i = 0; i < library.roots().size(); ++i) *env.out << (i ? " over " : "") << s(library.roots()[i]);
     *env.out << "\n";
     return 0;
-}
-
-constexpr int kJpegQuality = 90;
-
-// The camera data of a photo that goes row by row. A small file is read whole and the data
-// taken from memory: one read instead of the metadata reader's several opens and seeks, which
-// cost more than the photo itself in a batch of small photos. A large one is not held whole.
-constexpr off_t kReadWholeUpTo = off_t(1) << 20;
-mw::PhotoMetadata streamedPhotoMetadata(const std::string& photoPath) {
-    struct stat st {};
-    if (::stat(photoPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kReadWholeUpTo)
-        return mw::readPhotoMetadataFile(photoPath);
-    try {
-        return mw::readPhotoMetadata(mw::readFileBytes(photoPath));
-    } catch (const std::exception&) {
-        return {};  // as the file reader gives; the framing reports an unreadable photo
-    }
-}
-
-// Frames one photo file into one output file. A JPEG made into a flattened JPEG goes row by
-// row, never held whole, when the frame allows it.
-mw::Status frameOneFile(const std::string& photoPath, const std::string& outputPath,
-                         const mw::FramingRequest& request, const mw::ReadOptions& readOptions, bool flatten,
-                         bool keepMetadata, mw::Color background, mw::StreamedFramer& framer) {
-    const std::string photoExt = mw::fileExtension(photoPath);
-    // The colour profile stays even without the camera data: the pixels mean nothing without it.
-    auto kept = [keepMetadata](mw::PhotoMetadata found) { return keepMetadata ? found : found.colourOnly(); };
-    mw::PhotoMetadata metadata;
-    const bool streamable =
-        flatten && mw::isJpegExtension(photoExt) && mw::isJpegExtension(mw::fileExtension(outputPath));
-    if (streamable) {
-        metadata = kept(streamedPhotoMetadata(photoPath));
-        const mw::StreamedFraming streamed = framer.frame(photoPath, outputPath, metadata);
-        switch (streamed.outcome) {
-        case mw::StreamedFraming::Outcome::Written:
-            return mw::Status::ok();
-        case mw::StreamedFraming::Outcome::PhotoFailed:
-            return mw::Status::fail("cannot read the photo: " + streamed.status.reason());
-        case mw::StreamedFraming::Outcome::EncodeFailed:
-            return mw::Status::fail("cannot write " + outputPath + ": " + streamed.status.reason());
-        case mw::StreamedFraming::Outcome::FrameFailed:
-            return streamed.status;
-        case mw::StreamedFraming::Outcome::Declined:
-            break;
-        }
-    }
-    const std::vector<uint8_t> bytes = mw::readFileBytes(photoPath);  // throws FileError
-    // The camera data from the bytes in hand rather than the file opened again.
-    if (!streamable) metadata = kept(mw::readPhotoMetadata(bytes));
-    mw::Image photo;
-    const mw::Status rs = mw::decodeImage(bytes, photoExt, photo, readOptions);
-    if (!rs) return mw::Status::fail("cannot read the photo: " + rs.reason());
-    const mw::ColourTransformPtr colours = mw::framingColours(metadata.icc);
-    mw::FramingRequest photoRequest = request;
-    photoRequest.frameColours = colours;
-    mw::Result<mw::FramingResult> framed = mw::framePhoto(std::move(photo), photoRequest);
-    if (!framed) return framed.status();
-    mw::FramingResult& result = *framed;
-    if (flatten) mw::flattenInPlace(result.image, mw::inPhotoSpace(background, colours));
-    mw::WriteOptions wo;
-    wo.jpegQuality = kJpegQuality;
-    wo.metadata = &metadata;
-    const mw::Status ws = mw::writeImage(outputPath, result.image, wo);
-    if (!ws) return mw::Status::fail("cannot write " + outputPath + ": " + ws.reason());
-    return mw::Status::ok();
 }
 
 } // namespace
@@ -241,49 +135,6 @@ mw::Result<std::string> resolveFrame(const std::string& frameArg, const mw::Fram
             return mw::Status::fail("--frame " + frameArg + ": missing frame piece " + piece);
     }
     return framePath;
-}
-
-OutputPlan planOutputs(const std::vector<std::string>& photos, const std::string& output, bool flatten) {
-    OutputPlan plan;
-    std::error_code ec;
-    const bool many = photos.size() > 1;
-    const bool outputIsFolder =
-        !output.empty() && (fs::is_directory(output, ec) || output.back() == '/' || many);
-    if (!output.empty() && !outputIsFolder) {
-        plan.fatal = checkOutputExtension(output, flatten);
-        if (!plan.fatal) return plan;
-    }
-    if (outputIsFolder) {
-        if (fs::exists(output, ec) && !fs::is_directory(output, ec)) {
-            plan.fatal = mw::Status::fail("-o " + output + ": with several photos this must be a folder, and it is a file");
-            return plan;
-        }
-        if (!fs::exists(output, ec)) plan.folderToCreate = output;
-    }
-    std::string folder;  // -o folder with its "/"
-    if (outputIsFolder) folder = output.back() == '/' ? output : output + '/';
-    plan.outputs.reserve(photos.size());
-    for (const std::string& photo : photos)
-        plan.outputs.push_back(output.empty() || outputIsFolder ? defaultOutputPath(photo, folder, flatten) : output);
-    FileKeys keys;
-    for (const std::string& photo : photos) keys.expect(photo);
-    for (const std::string& out : plan.outputs) keys.expect(out);
-    std::unordered_map<std::string, size_t> inputs;  // key -> first photo with it
-    inputs.reserve(photos.size());
-    for (size_t i = 0; i < photos.size(); ++i) inputs.try_emplace(keys.keyOfListed(photos[i]), i);
-    std::unordered_map<std::string, size_t> taken;  // key -> photo whose output it is
-    taken.reserve(photos.size());
-    plan.refused.resize(photos.size(), mw::Status::ok());
-    for (size_t i = 0; i < photos.size(); ++i) {
-        const std::string k = keys.keyOfListed(plan.outputs[i]);
-        if (const auto in = inputs.find(k); in != inputs.end())
-            plan.refused[i] = mw::Status::fail("refused: the output " + plan.outputs[i] +
-                                               " would overwrite the input photo " + photos[in->second]);
-        else if (const auto [out, added] = taken.try_emplace(k, i); !added)
-            plan.refused[i] = mw::Status::fail("refused: the output " + plan.outputs[i] +
-                                               " is already the output of " + photos[out->second]);
-    }
-    return plan;
 }
 
 int run(const CliOptions& options, const Environment& env) {
@@ -375,74 +226,29 @@ int run(const CliOptions& options, const Environment& env) {
     }
 
     const int total = int(places.size());
-    const int cores = std::max(1, env.cores);
-    const int jobs = std::clamp(options.jobs > 0 ? options.jobs : cores, 1, std::max(1, total));
-    // Photos in parallel share the cores with the row-parallel kernels inside each framing.
-    const int kernelWorkers = std::max(1, cores / jobs);
-
-    mw::FramingRequest request;
-    request.framePath = q(*frame);
-    request.scale = options.scale;
-    request.shadow = mw::DropShadow{options.shadowPosition, options.shadowDepth, options.shadowColor};
-    request.keepBeforeShadow = false;
-    // Every photo of the batch takes the same pieces: read and scale them once.
-    mw::FramePieceCache pieces;
-    request.pieces = &pieces;
-
-    // Room for the drop shadow's border, so framing grows the decoded photo in place.
-    mw::ReadOptions readOptions;
-    if (const auto shadow = mw::dropShadowParams(request.shadow))
-        readOptions.reserveMargin = mw::softShadowGrowth(*shadow);
-
-    // JPEG to JPEG: one framer for the batch, so photos of one size share their frame.
-    mw::StreamedFramer framer(request, options.background, kJpegQuality);
+    mw::BatchSettings settings;
+    settings.framePath = *frame;
+    settings.scale = options.scale;
+    settings.shadow = mw::DropShadow{options.shadowPosition, options.shadowDepth, options.shadowColor};
+    settings.background = options.background;
+    settings.flatten = options.flatten;
+    settings.keepMetadata = !options.strip;
+    settings.cores = std::max(1, env.cores);
+    settings.jobs = options.jobs > 0 ? options.jobs : settings.cores;
 
     BatchReporter reporter(*env.out, err, total, env.progressLine && !options.quiet, options.reportJson, started);
-    std::atomic<int> next{0};
-    auto worker = [&]() {
-        const mw::WorkerBudget budget(kernelWorkers);
-        for (int n = next++; n < total; n = next++) {
-            const size_t i = places[size_t(n)];
-            const std::string& photoPath = photos[i];
-            const auto photoStarted = std::chrono::steady_clock::now();
-            PhotoReport report;
-            report.input = photoPath;
-            report.output = plan.outputs[i];
-            mw::Status outcome = plan.refused[i];
-            if (outcome && options.skipExisting && outputIsWhole(plan.outputs[i])) {
-                report.status = PhotoStatus::Skipped;
-            } else if (outcome) {
-                try {
-                    outcome = frameOneFile(photoPath, plan.outputs[i], request, readOptions, options.flatten,
-                                           !options.strip, options.background, framer);
-                } catch (const std::bad_alloc&) {
-                    outcome = mw::Status::fail("not enough memory");
-                } catch (const std::exception& e) {
-                    outcome = mw::Status::fail(e.what());
-                }
-            }
-            if (!outcome) {
-                report.status = PhotoStatus::Failed;
-                report.error = outcome.reason();
-            } else {
-                std::error_code ec;
-                report.size = fs::file_size(plan.outputs[i], ec);
-            }
-            report.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                              photoStarted).count();
-            reporter.photoDone(report);
-        }
-    };
-    if (total > 0) {
-        // Joined on every way out; when the system gives fewer threads than asked, the ones
-        // started (and this one) share the photos.
-        std::vector<std::jthread> threads;
-        try {
-            for (int t = 1; t < jobs; ++t) threads.emplace_back(worker);
-        } catch (const std::system_error&) {
-        }
-        worker();
-    }
+    std::function<bool(size_t)> skip;
+    if (options.skipExisting) skip = [&](size_t i) { return outputIsWhole(plan.outputs[i]); };
+    mw::runPhotoBatch(settings, photos, plan, places, skip, [&](const mw::BatchPhotoDone& done) {
+        PhotoReport report;
+        report.input = photos[done.place];
+        report.output = plan.outputs[done.place];
+        report.size = done.size;
+        report.ms = done.ms;
+        report.status = done.skipped ? PhotoStatus::Skipped : done.status ? PhotoStatus::Written : PhotoStatus::Failed;
+        report.error = done.status ? std::string() : done.status.reason();
+        reporter.photoDone(report);
+    });
     // One sync of each file system written to before the summary: a run whose report has its
     // summary line has every output on the disk. Syncing each output as it is renamed costs
     // several milliseconds a photo; a power cut before this point can leave renamed outputs
