@@ -5,6 +5,7 @@
 #include "imaging/image.h"
 #include "shell/background_framing.h"
 #include "shell/background_work.h"
+#include "shell/frame_photos.h"
 #include "workspace/photo_document.h"
 
 #include <QMainWindow>
@@ -111,6 +112,7 @@ public slots:
     void Open1Click();
     void SaveAsMenuClick();
     void Revert1Click();
+    void FramePhotos1Click();
     void NewFrameFromPicture1Click();
     void Exit1Click();
     // Edit menu.
@@ -176,6 +178,7 @@ private:
     std::map<QObject*, std::function<void()>> m_editShortcuts;
     BackgroundFraming* m_framing = nullptr;
     BackgroundWork* m_outputWork = nullptr;  // Save As and Copy
+    FramePhotos* m_framePhotos = nullptr;     // File, Frame Photos...
     bool m_busyShown = false;
     void run(void (TMWMainForm::*handler)());
     void showShownImage();
@@ -234,6 +237,7 @@ private:
     QAction* m_pasteMenu = nullptr;
     QAction* m_viewOptions1 = nullptr;
     QAction* m_insetSettings1 = nullptr;
+    QAction* m_framePhotos1 = nullptr;
     QAction* m_newFrameFromPicture1 = nullptr;
     QActionGroup* m_dpiGroup = nullptr;
     QAction* m_frames150dpi = nullptr;
