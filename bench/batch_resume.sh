@@ -27,11 +27,17 @@ FRAME=(--frame Modern/Black --quiet)
 "$GEN" --photo 3000 2000 "$WORK/seed.jpg" >/dev/null
 mkdir -p "$WORK/photos" "$WORK/out"
 "$TOOL" "${FRAME[@]}" -o "$WORK/framed-seed.jpg" "$WORK/seed.jpg"
-for ((i = 0; i < N; ++i)); do
-  ln "$WORK/seed.jpg" "$WORK/photos/p$i.jpg"
-  echo "$WORK/photos/p$i.jpg"
-done >"$WORK/all.list"
-for ((i = MISSING; i < N; ++i)); do cp "$WORK/framed-seed.jpg" "$WORK/out/p${i}_framed.jpg"; done
+# Made in one process: a fork per file would take minutes for 10,000.
+python3 - "$WORK" "$N" "$MISSING" <<'PY'
+import os, shutil, sys
+work, n, missing = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+with open(f"{work}/all.list", "w") as names:
+    for i in range(n):
+        os.link(f"{work}/seed.jpg", f"{work}/photos/p{i}.jpg")
+        names.write(f"{work}/photos/p{i}.jpg\n")
+for i in range(missing, n):
+    shutil.copyfile(f"{work}/framed-seed.jpg", f"{work}/out/p{i}_framed.jpg")
+PY
 head -n "$MISSING" "$WORK/all.list" >"$WORK/missing.list"
 
 now() { date +%s.%N; }
