@@ -532,7 +532,8 @@ TEST(CliRunPlain, HelpVersionAndBadOption) {
     const ToolRun help = runTool({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* opt : {"--frame", "--library", "--dpi", "--scale", "--shadow", "--depth", "--shadow-color",
-                            "--background", "-o PATH", "--no-flatten", "-j N", "--list", "--version", "_framed.jpg"})
+                            "--background", "-o PATH", "--no-flatten", "-j N", "--list", "--version", "_framed.jpg",
+                            "--skip-existing", "--shard K/N", "--shard env", "-0, --null", "-q, --quiet"})
         EXPECT_NE(help.output.find(opt), std::string::npos) << opt;
     const ToolRun version = runTool({"--version"});
     EXPECT_EQ(version.status, 0);
