@@ -4,7 +4,7 @@
 #      one worker, with four and without the vector code (MW_TEST_WORKERS, MW_TEST_NO_VECTOR),
 #   2. everything but the desktop program, with its tests, under AddressSanitizer +
 #      UndefinedBehaviorSanitizer (the batch tool's end-to-end tests run the sanitized tool),
-#   3. every test that starts threads (the image layer, the composition core with the row-by-row
+#   3. every test that starts threads (the image layer, the photo workspace, the composition core with the row-by-row
 #      framing, the batch tool's tests running the instrumented tool, the image view) under
 #      ThreadSanitizer,
 #   4. a short, bounded libFuzzer run of every hand-written decoder, the JPEG row reader and the
@@ -29,7 +29,7 @@ cmake --build build/asan -j "$jobs"
 LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan_suppressions.txt" ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
 # Qt's own libraries are not instrumented; our code and the Qt code inlined into it are.
-tsan_tests=(imaging_tests compose_tests cli_tests image_view_tests frame_browser_tests tryon_tests)
+tsan_tests=(imaging_tests compose_tests cli_tests image_view_tests frame_browser_tests tryon_tests workspace_tests)
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMW_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" -DCMAKE_C_FLAGS="-fsanitize=thread"
 cmake --build build/tsan -j "$jobs" --target "${tsan_tests[@]}" mountwell-frame

@@ -20,6 +20,7 @@
 #include "imaging/image_io.h"
 #include "shell/mw_main.h"
 #include "shell/tryon_previews.h"
+#include "support/scripted_desktop.h"
 
 #include <QAction>
 #include "bench_timing.h"
@@ -40,6 +41,14 @@
 using namespace mw;
 
 namespace {
+
+// Every message box answered Ok at once; the program's folder is the benchmark's own unless
+// a step points it elsewhere.
+const std::shared_ptr<mw::test::ScriptedDesktop>& benchDesktop()
+{
+    static const auto desktop = std::make_shared<mw::test::ScriptedDesktop>();
+    return desktop;
+}
 
 using mwbench::median;
 using mwbench::msSince;
@@ -107,7 +116,7 @@ int tryOn(const QString& photo, int count)
     QTemporaryDir program;
     if (!program.isValid() || !writeGroup(program.path(), count))
         return 1;
-    TMWMainForm::setProgramFolder(program.path());
+    benchDesktop()->folder = program.path();
 
     std::vector<double> decode, framing, shrink, pieces, one;
     std::vector<Run> cold, warm;
@@ -143,7 +152,7 @@ int tryOn(const QString& photo, int count)
         (void)framePhoto(std::move(alone), request).value();
         framing.push_back(msSince(f));
 
-        TMWMainForm window;
+        TMWMainForm window(benchDesktop());
         window.resize(677, 484);
         window.show();
         window.activateWindow();

@@ -14,11 +14,20 @@
 //                                     saving the photo, and the peak of the run
 //   mw_window_bench startup           the window made, shown and painted, then the process ends
 //                                     (time the whole process from outside)
+//   mw_window_bench open PHOTO.jpg    the program started with the photo: the window made and
+//                                     shown, the photo decoded and painted, then the process ends
+//                                     (time it from outside against `startup` plus `djpeg`)
 //   mw_window_bench first PHOTO.jpg GROUP/NAME
 //                                     the first framing a user makes: in a fresh process with the
 //                                     photo open, F5 to the framed picture painted, against the
 //                                     batch tool's whole run (decode, frame, encode) on the same
 //                                     photo and frame, the two run in turn
+//   mw_window_bench stall PHOTO.jpg GROUP/NAME OUT.png OUT.jpg
+//                                     the longest the user-interface thread is busy without
+//                                     turning back to its events: a 5 ms timer's longest gap while
+//                                     the photo opens, while F5 frames it (with a drop shadow) and while Save As
+//                                     writes it as PNG and as JPEG, each until the result is
+//                                     painted or on disk
 //
 // Each figure is the median of REPS runs (environment, default 5).
 #include "compose/framing.h"
@@ -29,7 +38,9 @@
 #include "imaging/thumbnail.h"
 #include "shell/image_view.h"
 #include "shell/mw_main.h"
+#include "workspace/file_types.h"
 #include "workspace/ui/options_form.h"
+#include "support/scripted_desktop.h"
 
 #include "bench_timing.h"
 
@@ -44,6 +55,7 @@
 #include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -53,6 +65,14 @@
 using namespace mw;
 
 namespace {
+
+// Every message box answered Ok at once; the program's folder is the benchmark's own unless
+// a step points it elsewhere.
+const std::shared_ptr<mw::test::ScriptedDesktop>& benchDesktop()
+{
+    static const auto desktop = std::make_shared<mw::test::ScriptedDesktop>();
+    return desktop;
+}
 
 using mwbench::median;
 using mwbench::msSince;
@@ -133,7 +153,7 @@ int photo(const QString& path, const QString& frameName)
         std::fprintf(stderr, "no frame library beside the benchmark (%s)\n", qPrintable(libraryRoot(program)));
         return 1;
     }
-    TMWMainForm window;
+    TMWMainForm window(benchDesktop());
     window.resize(1100, 760);
     window.show();
     window.activateWindow();
@@ -206,7 +226,7 @@ int photo(const QString& path, const QString& frameName)
 // Prints the milliseconds of that step alone.
 int firstFramingChild(const QString& path, const QString& frameName)
 {
-    TMWMainForm window;
+    TMWMainForm window(benchDesktop());
     window.resize(1100, 760);
     window.show();
     window.activateWindow();
@@ -278,7 +298,7 @@ std::pair<double, double> residentMiB()
 
 int memory(const QString& path, const QString& out)
 {
-    TMWMainForm window;
+    TMWMainForm window(benchDesktop());
     window.resize(1100, 760);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
@@ -317,9 +337,109 @@ int memory(const QString& path, const QString& out)
     return 0;
 }
 
+// The longest gap between two ticks of a 5 ms timer on the user-interface thread while it is
+// running: how long input would have waited.
+class StallWatch {
+public:
+    StallWatch()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, msSince(m_sinceTick));
+            m_sinceTick.start();
+        });
+        m_sinceTick.start();
+        m_timer.start();
+    }
+    // Includes the time since the last tick, so work that ends the step counts too.
+    double longest() const { return std::max(m_longest, msSince(m_sinceTick)); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    double m_longest = 0;
+};
+
+int stall(const QString& path, const QString& frameName, const QStringList& outputs)
+{
+    TMWMainForm window(benchDesktop());
+    window.resize(1100, 760);
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        return 1;
+    while (window.startUpPending() || window.frameBrowser()->isFilling())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (!window.LoadPhoto(path))
+        return 1;
+    window.frameBrowser()->showFrame(frameName.section(u'/', 0, 0), frameName.section(u'/', 1));
+    window.optionsWindow()->setShadowPosition(4);
+    window.optionsWindow()->setShadowDepth(5);
+    window.mainView()->repaint();
+
+    std::vector<double> opening, framing;
+    std::vector<std::vector<double>> saving(size_t(outputs.size()));
+    for (int r = 0; r < reps(); ++r) {
+        {
+            StallWatch watch;
+            if (!window.LoadPhoto(path))
+                return 1;
+            window.mainView()->repaint();
+            opening.push_back(watch.longest());
+        }
+        {
+            StallWatch watch;
+            window.findChild<QAction*>("Refresh1")->trigger();
+            while (window.framingPending())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            window.mainView()->repaint();
+            framing.push_back(watch.longest());
+        }
+        if (!window.frameApplied())
+            return 1;
+        for (qsizetype i = 0; i < outputs.size(); ++i) {
+            const QString out = outputs[i];
+            int type = 0;
+            const auto& types = saveFileTypes();
+            for (size_t t = 0; t < types.size(); ++t)
+                if (types[t].patterns.contains("*." + QFileInfo(out).suffix().toLower()))
+                    type = int(t);
+            window.setSaveDialog([&](QWidget*, const QString&, const Image&) {
+                return std::optional<TMWMainForm::SaveChoice>(TMWMainForm::SaveChoice{out, type});
+            });
+            StallWatch watch;
+            window.SaveAsMenuClick();
+            while (window.outputPending())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            saving[size_t(i)].push_back(watch.longest());
+            QFile::remove(out);
+        }
+    }
+    std::printf("longest user-interface stall, %s in %s (%d runs, median of each run's longest)\n",
+                qPrintable(QFileInfo(path).fileName()), qPrintable(frameName), reps());
+    std::printf("  Open to the photo painted          %7.1f ms\n", median(opening));
+    std::printf("  F5 to the framed picture painted   %7.1f ms\n", median(framing));
+    for (qsizetype i = 0; i < outputs.size(); ++i)
+        std::printf("  Save As %-26s %7.1f ms\n", qPrintable(QFileInfo(outputs[i]).suffix()), median(saving[size_t(i)]));
+    return 0;
+}
+
+int openAtStart(const QString& path)
+{
+    TMWMainForm window(benchDesktop());
+    window.setCommandLine({path});
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    while (window.startUpPending())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    window.mainView()->repaint();
+    return window.mainView()->image().isEmpty() ? 1 : 0;
+}
+
 int startup()
 {
-    TMWMainForm window;
+    TMWMainForm window(benchDesktop());
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
@@ -335,7 +455,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    setMessageHook([](const MessageRequest&) { return QMessageBox::Ok; });
     const QStringList args = app.arguments().mid(1);
     const QString mode = args.value(0);
     if (mode == "listing")
@@ -344,8 +463,12 @@ int main(int argc, char** argv)
         return photo(args[1], args.value(2));
     if (mode == "memory" && args.size() > 2)
         return memory(args[1], args[2]);
+    if (mode == "open" && args.size() > 1)
+        return openAtStart(args[1]);
     if (mode == "startup")
         return startup();
+    if (mode == "stall" && args.size() > 3)
+        return stall(args[1], args[2], args.mid(3));
     if (mode == "first" && args.size() > 2)
         return firstFraming(args[1], args[2]);
     if (mode == "first-child" && args.size() > 2)

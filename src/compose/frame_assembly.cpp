@@ -180,22 +180,32 @@ SoftShadowParams frameShadowParams()
     return p;
 }
 
-void applySoftShadowAround(Image& image, const SoftShadowParams& params, PixelRect opaqueInterior)
+std::vector<PixelRect> softShadowChanges(int width, int height, const SoftShadowParams& params,
+                                         PixelRect opaqueInterior)
 {
-    const PixelRect all{0, 0, image.width(), image.height()};
+    const PixelRect all{0, 0, width, height};
     opaqueInterior = opaqueInterior.intersected(all);
     const int reach = softShadowReach(params);
     // Bands smaller than this are not worth the bookkeeping: shade the whole image.
-    if (opaqueInterior.width() <= 2 * reach || opaqueInterior.height() <= 2 * reach) {
-        applySoftShadow(image, params);
-        return;
-    }
-    const PixelRect bands[4] = {
+    if (opaqueInterior.width() <= 2 * reach || opaqueInterior.height() <= 2 * reach)
+        return {all};
+    return {
         {0, 0, all.x1, opaqueInterior.y0},
         {0, opaqueInterior.y1, all.x1, all.y1},
         {0, opaqueInterior.y0, opaqueInterior.x0, opaqueInterior.y1},
         {opaqueInterior.x1, opaqueInterior.y0, all.x1, opaqueInterior.y1},
     };
+}
+
+void applySoftShadowAround(Image& image, const SoftShadowParams& params, PixelRect opaqueInterior)
+{
+    const PixelRect all{0, 0, image.width(), image.height()};
+    const std::vector<PixelRect> bands = softShadowChanges(image.width(), image.height(), params, opaqueInterior);
+    if (bands.size() == 1) {
+        applySoftShadow(image, params);
+        return;
+    }
+    const int reach = softShadowReach(params);
     // Every band's window is cut from the image before any band is written back: the windows
     // overlap, and each must see the alpha from before the shadow.
     Image windows[4];

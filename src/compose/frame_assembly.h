@@ -137,5 +137,8 @@ Result<Image> composeFramedPhoto(Image photo, const FrameComposer& composer, Ins
 // `opaqueInterior`, whose pixels the shadow must not change: all opaque, or all transparent
 // and farther than softShadowReach() from any pixel that is not.
 void applySoftShadowAround(Image& image, const SoftShadowParams& params, PixelRect opaqueInterior);
+// The rectangles whose pixels applySoftShadowAround() may change in a picture of that size.
+std::vector<PixelRect> softShadowChanges(int width, int height, const SoftShadowParams& params,
+                                         PixelRect opaqueInterior);
 
 } // namespace mw

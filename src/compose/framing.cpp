@@ -98,16 +98,14 @@ Result<FramingResult> framePhoto(Image&& photo, const FramingRequest& request, c
         return built.status();
     Image canvas = std::move(built->picture);
 
-    if (request.keepBeforeShadow) {
-        Image before(canvas.width() - g, canvas.height() - g, true);
-        before.setBitsPerPixel(canvas.bitsPerPixel());
-        for (int y = 0; y < before.height(); ++y)
-            std::memcpy(before.row(y), canvas.row(y + margins.top) + size_t(margins.left) * 4, before.stride());
-        result.beforeShadow = std::move(before);
-    }
-
     SoftShadowParams inPlace = *shadow;
     inPlace.enlarge = false;
+    if (request.keepBeforeShadow) {
+        const PixelRect picture{margins.left, margins.top, canvas.width() - g + margins.left,
+                                canvas.height() - g + margins.top};
+        result.beforeShadow = PictureBeforeShadow::save(
+            canvas, picture, softShadowChanges(canvas.width(), canvas.height(), inPlace, built->opaqueInterior));
+    }
     applySoftShadowAround(canvas, inPlace, built->opaqueInterior);
     if (progress)
         progress(100, 100);

@@ -1,6 +1,7 @@
 #pragma once
 // The framing operation: from the unframed photo, the frame file, the scale and the drop
 // shadow choice to the framed picture, plus the picture before the shadow (the one undo step).
+#include "compose/before_shadow.h"
 #include "compose/mitrebox.h"
 #include "compose/piece_cache.h"
 #include "imaging/colour_transform.h"
@@ -46,7 +47,8 @@ inline Color inPhotoSpace(Color colour, const ColourTransformPtr& colours)
 
 struct FramingResult {
     Image image;
-    std::optional<Image> beforeShadow;  // set when a shadow was added (and asked for)
+    // Set when a shadow was added (and asked for); rebuilt from `image`.
+    std::optional<PictureBeforeShadow> beforeShadow;
 };
 
 // Drop shadow parameters for a position code: radius 4, offsets +-depth, canvas enlarged,

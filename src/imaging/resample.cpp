@@ -293,7 +293,9 @@ Result<Image> resampleLanczos3(const Image& src, int newWidth, int newHeight, co
 
     const int srcW = src.width();
     const int srcH = src.height();
-    Image dst(newWidth, newHeight, src.hasAlpha());
+    // Every pixel (alpha too) is written by the filters below, on the workers: a fill pass first
+    // would touch every fresh page of a large picture on this one thread.
+    Image dst = Image::uninitialized(newWidth, newHeight, src.hasAlpha());
     dst.setBitsPerPixel(src.bitsPerPixel());
 
     const bool doH = newWidth != srcW;

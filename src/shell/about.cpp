@@ -1,18 +1,16 @@
 #include "shell/about.h"
 
-#include "shell/app.h"
 #include "shell/icons.h"
-#include "shell/mw_main.h"
 
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QUrl>
 
 namespace mw {
 
-TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+TAboutBox::TAboutBox(QWidget* owner, std::function<void(const QString& address)> openWebPage)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_openWebPage(std::move(openWebPage))
 {
     setObjectName(QStringLiteral("AboutBox"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -137,12 +135,8 @@ void TAboutBox::FormShow()
 void TAboutBox::ClickForURL(QLabel* link)
 {
     const QString address = link->toolTip();
-    guarded(this, [&] {
-        if (auto* main = qobject_cast<TMWMainForm*>(parentWidget()))
-            main->OpenWebPage(address);
-        else
-            openUrl(QUrl(address));
-    });
+    if (m_openWebPage)
+        m_openWebPage(address);
 }
 
 } // namespace mw

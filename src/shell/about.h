@@ -3,6 +3,8 @@
 // when closed.
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 
 namespace mw {
@@ -10,7 +12,8 @@ namespace mw {
 class TAboutBox : public QDialog {
     Q_OBJECT
 public:
-    explicit TAboutBox(QWidget* owner);
+    // `openWebPage` follows the link (and says so when nothing can).
+    TAboutBox(QWidget* owner, std::function<void(const QString& address)> openWebPage);
 
     // The address the link opens.
     static QString webAddress();
@@ -25,6 +28,7 @@ private:
 
     QLabel* m_productName = nullptr;
     QLabel* m_version = nullptr;
+    std::function<void(const QString&)> m_openWebPage;
 };
 
 } // namespace mw

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QGuiApplication>
 
 #include <new>
@@ -10,46 +9,27 @@
 
 namespace mw {
 
-namespace {
-
-UrlOpener& urlOpener()
+QString describeException(std::exception_ptr error)
 {
-    static UrlOpener opener;
-    return opener;
-}
-
-} // namespace
-
-void setUrlOpener(UrlOpener opener)
-{
-    urlOpener() = std::move(opener);
-}
-
-bool openUrl(const QUrl& url)
-{
-    if (const UrlOpener& opener = urlOpener())
-        return opener(url);
-    return QDesktopServices::openUrl(url);
-}
-
-void reportException(QWidget* parent, std::exception_ptr error)
-{
-    QString text;
     try {
         std::rethrow_exception(error);
     } catch (const std::bad_alloc&) {
-        text = QStringLiteral("Out of memory.");
+        return QStringLiteral("Out of memory.");
     } catch (const std::exception& e) {
-        text = QString::fromUtf8(e.what());
+        return QString::fromUtf8(e.what());
     } catch (...) {
-        text = QStringLiteral("An unexpected error ended the command.");
+        return QStringLiteral("An unexpected error ended the command.");
     }
-    showMessage(parent, QMessageBox::Critical, text);
 }
 
-void reportFailure(QWidget* parent, const Status& failure)
+void reportException(const DesktopServices& desktop, QWidget* parent, std::exception_ptr error)
 {
-    showMessage(parent, QMessageBox::Critical, QString::fromStdString(failure.reason()));
+    desktop.showMessage(parent, QMessageBox::Critical, describeException(error));
+}
+
+void reportFailure(const DesktopServices& desktop, QWidget* parent, const Status& failure)
+{
+    desktop.showMessage(parent, QMessageBox::Critical, QString::fromStdString(failure.reason()));
 }
 
 WaitCursor::WaitCursor()

@@ -5,41 +5,35 @@
 // shown to the user in one message box titled with the application title, with an OK button.
 // The message boxes themselves are in settings/ui/message_box.h.
 #include "imaging/status.h"
-#include "settings/ui/message_box.h"
+#include "settings/ui/desktop_services.h"
 
 #include <QMessageBox>
 #include <QString>
-#include <QUrl>
 
 #include <exception>
-#include <functional>
 #include <utility>
 
 class QWidget;
 
 namespace mw {
 
+// The words shown for an exception that ended a command.
+QString describeException(std::exception_ptr error);
 // What the boundary shows for an exception that ended a command.
-void reportException(QWidget* parent, std::exception_ptr error);
+void reportException(const DesktopServices& desktop, QWidget* parent, std::exception_ptr error);
 // The same box for a command the core refused (a failed Status).
-void reportFailure(QWidget* parent, const Status& failure);
+void reportFailure(const DesktopServices& desktop, QWidget* parent, const Status& failure);
 
 // Runs one command; an escaping exception is shown instead of tearing the program down.
 template <class F>
-void guarded(QWidget* parent, F&& command)
+void guarded(const DesktopServices& desktop, QWidget* parent, F&& command)
 {
     try {
         std::forward<F>(command)();
     } catch (...) {
-        reportException(parent, std::current_exception());
+        reportException(desktop, parent, std::current_exception());
     }
 }
-
-// Hands a document or web address to the desktop; false when nothing could open it. Tests
-// replace the opener to see what would have been opened.
-using UrlOpener = std::function<bool(const QUrl&)>;
-void setUrlOpener(UrlOpener opener);
-bool openUrl(const QUrl& url);
 
 // The hourglass for a long operation, restored however the operation ends.
 class WaitCursor {

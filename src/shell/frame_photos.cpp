@@ -1,7 +1,6 @@
 #include "shell/frame_photos.h"
 
 #include "compose/batch/photo_batch.h"
-#include "settings/ui/message_box.h"
 #include "workspace/ui/image_file_dialogs.h"
 
 #include <QCoreApplication>
@@ -48,8 +47,8 @@ std::optional<QString> askForFolder(QWidget* parent) {
 
 } // namespace
 
-FramePhotos::FramePhotos(QWidget* window, PhotoChooser photos, FolderChooser folder)
-    : QObject(window), m_window(window), m_choosePhotos(photos ? std::move(photos) : PhotoChooser(askForPhotos)),
+FramePhotos::FramePhotos(QWidget* window, DesktopServicesPtr desktop, PhotoChooser photos, FolderChooser folder)
+    : QObject(window), m_window(window), m_desktop(std::move(desktop)), m_choosePhotos(photos ? std::move(photos) : PhotoChooser(askForPhotos)),
       m_chooseFolder(folder ? std::move(folder) : FolderChooser(askForFolder))
 {
 }
@@ -91,7 +90,7 @@ void FramePhotos::start(const QStringList& photoList, const QString& folder, con
     auto plan = std::make_shared<OutputPlan>(
         planOutputs(*photos, folder.isEmpty() ? std::string() : folder.toStdString() + "/", true));
     if (!plan->fatal) {
-        showMessage(m_window, QMessageBox::Warning, QString::fromStdString(plan->fatal.reason()));
+        m_desktop->showMessage(m_window, QMessageBox::Warning, QString::fromStdString(plan->fatal.reason()));
         return;
     }
     m_total = int(photos->size());
@@ -173,11 +172,11 @@ void FramePhotos::batchDone()
     const int failed = int(m_failures.size());
     emit finished(m_done - std::min(m_done, failed), failed, cancelled);
     if (!m_failures.isEmpty())
-        showMessage(m_window, QMessageBox::Warning,
-                    QStringLiteral("%1 of %2 photos could not be framed:\n%3")
-                        .arg(failed)
-                        .arg(m_total)
-                        .arg(m_failures.join(QLatin1Char('\n'))));
+        m_desktop->showMessage(m_window, QMessageBox::Warning,
+                               QStringLiteral("%1 of %2 photos could not be framed:\n%3")
+                                   .arg(failed)
+                                   .arg(m_total)
+                                   .arg(m_failures.join(QLatin1Char('\n'))));
 }
 
 } // namespace mw

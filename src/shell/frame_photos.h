@@ -4,6 +4,7 @@
 // dialog whose Cancel leaves only whole outputs and the failures listed at the end.
 #include "compose/framing.h"
 #include "imaging/image.h"
+#include "settings/ui/desktop_services.h"
 
 #include <QObject>
 #include <QPointer>
@@ -35,7 +36,8 @@ public:
     using PhotoChooser = std::function<QStringList(QWidget* parent)>;
     using FolderChooser = std::function<std::optional<QString>(QWidget* parent)>;
 
-    explicit FramePhotos(QWidget* window, PhotoChooser photos = {}, FolderChooser folder = {});
+    // `desktop` shows the failures at the end.
+    FramePhotos(QWidget* window, DesktopServicesPtr desktop, PhotoChooser photos = {}, FolderChooser folder = {});
     // A batch under way is cancelled; the photo being written is finished whole first.
     ~FramePhotos() override;
 
@@ -57,6 +59,7 @@ private:
     void batchDone();
 
     QWidget* m_window;
+    DesktopServicesPtr m_desktop;
     PhotoChooser m_choosePhotos;
     FolderChooser m_chooseFolder;
     QPointer<QProgressDialog> m_progress;  // deletes itself when closed

@@ -6,22 +6,25 @@
 
 #include <cstdio>
 #include <exception>
-#include <new>
 
 namespace mw {
 
-GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+GuardedApplication::GuardedApplication(int& argc, char** argv)
+    : QApplication(argc, argv), m_desktop(systemDesktop())
+{
+}
+
+void GuardedApplication::setDesktop(DesktopServicesPtr desktop)
+{
+    m_desktop = desktop ? std::move(desktop) : systemDesktop();
+}
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::bad_alloc&) {
-        reportLater(QStringLiteral("Out of memory."));
-    } catch (const std::exception& e) {
-        reportLater(QString::fromUtf8(e.what()));
     } catch (...) {
-        reportLater(QStringLiteral("An unexpected error ended the command."));
+        reportLater(describeException(std::current_exception()));
     }
     return false;
 }
@@ -36,7 +39,7 @@ void GuardedApplication::reportLater(const QString& text)
         return;
     m_reportQueued = true;
     QTimer::singleShot(0, this, [this, text] {
-        showMessage(activeWindow(), QMessageBox::Critical, text);
+        m_desktop->showMessage(activeWindow(), QMessageBox::Critical, text);
         m_reportQueued = false;
     });
 }

@@ -1,7 +1,7 @@
 #include "shell/help.h"
 
 #include "framelib/frame_library.h"
-#include "shell/app.h"
+#include "settings/ui/desktop_services.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -14,12 +14,12 @@ QString userGuidePath(const QString& programFolder)
     return QFileInfo(guide).isFile() ? guide : QString();
 }
 
-bool openHelpContents(const QString& helpFile, const QString& programFolder)
+bool openHelpContents(const DesktopServices& desktop, const QString& helpFile)
 {
-    if (QFileInfo(helpFile).isFile() && openUrl(QUrl::fromLocalFile(helpFile)))
+    if (QFileInfo(helpFile).isFile() && desktop.openUrl(QUrl::fromLocalFile(helpFile)))
         return true;
-    const QString guide = userGuidePath(programFolder);
-    return !guide.isEmpty() && openUrl(QUrl::fromLocalFile(guide));
+    const QString guide = userGuidePath(desktop.programFolder());
+    return !guide.isEmpty() && desktop.openUrl(QUrl::fromLocalFile(guide));
 }
 
 } // namespace mw

@@ -3,6 +3,8 @@
 // otherwise the HTML user guide in the desktop's browser.
 #include <QString>
 
+namespace mw { class DesktopServices; }
+
 namespace mw {
 
 // The user guide's start page: "guide/index.html" beside the program or in the installed
@@ -11,6 +13,6 @@ QString userGuidePath(const QString& programFolder);
 
 // Opens helpFile if it is a file and the desktop opens it, else the user guide. False, and
 // nothing shown, when neither could be opened.
-bool openHelpContents(const QString& helpFile, const QString& programFolder);
+bool openHelpContents(const DesktopServices& desktop, const QString& helpFile);
 
 } // namespace mw

@@ -59,9 +59,9 @@ int main(int argc, char** argv)
 
     std::unique_ptr<mw::TMWMainForm> window;
     try {
-        window = std::make_unique<mw::TMWMainForm>();
+        window = std::make_unique<mw::TMWMainForm>(mw::systemDesktop());
     } catch (...) {
-        mw::reportException(nullptr, std::current_exception());
+        mw::reportException(*mw::systemDesktop(), nullptr, std::current_exception());
         return 1;
     }
     window->setCommandLine(parser.positionalArguments());

@@ -97,8 +97,9 @@ QStringList localFiles(const QMimeData* data)
 
 } // namespace
 
-TMWMainForm::TMWMainForm(QWidget* parent)
-    : QMainWindow(parent), m_openDialog(runOpenDialog), m_saveDialog(runSaveDialog)
+TMWMainForm::TMWMainForm(DesktopServicesPtr desktop, QWidget* parent)
+    : QMainWindow(parent), m_desktop(desktop ? std::move(desktop) : systemDesktop()),
+      m_openDialog(runOpenDialog), m_saveDialog(runSaveDialog)
 {
     setObjectName(QStringLiteral("MWMainForm"));
     setWindowTitle(applicationTitle());
@@ -108,7 +109,7 @@ TMWMainForm::TMWMainForm(QWidget* parent)
 
     m_framing = new BackgroundFraming(this);
     m_outputWork = new BackgroundWork(this);
-    m_framePhotos = new FramePhotos(this);
+    m_framePhotos = new FramePhotos(this, m_desktop);
     buildActions();
     buildMenus();
     buildToolBar();
@@ -118,7 +119,7 @@ TMWMainForm::TMWMainForm(QWidget* parent)
     // Pop-up hints are the window's to switch; tool tips of our controls pass through here.
     qApp->installEventFilter(this);
 
-    guarded(this, [this] { FormCreate(); });
+    guarded(*m_desktop, this, [this] { FormCreate(); });
 }
 
 TMWMainForm::~TMWMainForm()
@@ -139,27 +140,6 @@ void TMWMainForm::setSaveDialog(SaveDialog dialog)
 void TMWMainForm::setCommandLine(const QStringList& arguments)
 {
     m_commandLine = arguments;
-}
-
-namespace {
-QString& programFolderOverride()
-{
-    static QString folder;
-    return folder;
-}
-} // namespace
-
-QString TMWMainForm::programFolder()
-{
-    const QString& folder = programFolderOverride();
-    if (!folder.isEmpty())
-        return folder.endsWith(u'/') ? folder : folder + u'/';
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
-}
-
-void TMWMainForm::setProgramFolder(const QString& folder)
-{
-    programFolderOverride() = folder;
 }
 
 QListView* TMWMainForm::frameThumbs() const
@@ -286,7 +266,7 @@ void TMWMainForm::bindEditShortcut(const QKeySequence& keys, QAction* item, void
     auto* shortcut = new QShortcut(keys, this);
     shortcut->setContext(Qt::WindowShortcut);
     const auto act = [this, item, handler] {
-        guarded(this, [&] {
+        guarded(*m_desktop, this, [&] {
             Edit1Click();
             const bool enabled = item == m_undoMenu ? m_undoEnabled : item->isEnabled();
             if (enabled)
@@ -304,7 +284,7 @@ void TMWMainForm::bindEditShortcut(const QKeySequence& keys, QAction* item, void
 
 void TMWMainForm::run(void (TMWMainForm::*handler)())
 {
-    guarded(this, [&] { (this->*handler)(); });
+    guarded(*m_desktop, this, [&] { (this->*handler)(); });
 }
 
 void TMWMainForm::buildMenus()
@@ -432,7 +412,7 @@ void TMWMainForm::buildClientArea()
     m_browser->setObjectName(QStringLiteral("PTSplitter1_pane2"));
     m_browser->setMinimumWidth(160);
     // The builder, the previews and the inset dialog find a group's settings through it too.
-    const FrameLibrary library = FrameLibrary::forProgram(programFolder());
+    const FrameLibrary library = FrameLibrary::forProgram(m_desktop->programFolder());
     setActiveFrameLibrary(library);
     m_browser->setLibrary(library);
     connect(m_browser, &FrameBrowser::handlerStarted, this, &TMWMainForm::commandStarted);
@@ -479,16 +459,16 @@ void TMWMainForm::buildStatusBar()
 void TMWMainForm::FormCreate()
 {
     emit commandStarted(QStringLiteral("FormCreate"));
-    m_helpFile = programFolder() + QStringLiteral("mountwell.chm");
+    m_helpFile = m_desktop->programFolder() + QStringLiteral("mountwell.chm");
 
     // The recent files at the end of the File menu; they are read at the first show.
-    m_fileMenuHandler = new TFileMenuHandler(this);
+    m_fileMenuHandler = new TFileMenuHandler(this, m_desktop);
     m_fileMenuHandler->setFileMenu(m_fileMenu);
     m_fileMenuHandler->setMaxList(10);
     m_fileMenuHandler->setAddShortcut(false);
     m_fileMenuHandler->setOnOpen([this](const QString& path) {
         bool opened = false;
-        guarded(this, [&] {
+        guarded(*m_desktop, this, [&] {
             FileMenuHandlerOpen(path);
             opened = true;
         });
@@ -504,7 +484,7 @@ void TMWMainForm::FormCreate()
     m_finalIev->setSelectionVisible(false);
 
     // Whatever a stored value sets off, the options window below must still be made.
-    guarded(this, [this] { LoadSettings(); });
+    guarded(*m_desktop, this, [this] { LoadSettings(); });
 
     m_optionsWindow = new TOptionsForm(this);
     m_optionsWindow->setGlyphProvider(listIcon);
@@ -528,7 +508,7 @@ void TMWMainForm::FormCreate()
     // Everything the stored file could not give, told once.
     const QStringList problems = m_settings->takeProblems();
     if (!problems.isEmpty())
-        showMessage(this, QMessageBox::Warning, problems.join(u'\n'));
+        m_desktop->showMessage(this, QMessageBox::Warning, problems.join(u'\n'));
 }
 
 void TMWMainForm::FormShow()
@@ -549,20 +529,20 @@ void TMWMainForm::openRememberedPhoto()
     LoadOutcome outcome;
     {
         WaitCursor wait;
-        outcome = m_document.loadPhoto(m_openFileName);
+        outcome = readPhoto(m_openFileName);
     }
     if (outcome.loaded()) {
         showShownImage();
         m_iev->setMouseInteraction(ImageView::MouseInteraction::Select);
         return;
     }
-    const QString sample = samplePhotoPath(programFolder());
+    const QString sample = samplePhotoPath(m_desktop->programFolder());
     if (m_openFileName == sample)
         return;  // no sample either: the view stays empty, as with no photo at all
     DisplayHint(QStringLiteral("The last photo, %1, could not be opened; the sample photo is shown.")
                     .arg(QFileInfo(m_openFileName).fileName()));
     m_openFileName = sample;
-    if (m_document.loadPhoto(sample).loaded()) {
+    if (readPhoto(sample).loaded()) {
         showShownImage();
         m_iev->setMouseInteraction(ImageView::MouseInteraction::Select);
     }
@@ -591,13 +571,13 @@ void TMWMainForm::FormClose()
     if (!m_settings || !m_optionsWindow)
         return;
     // The window closes whatever happens here; a file that cannot be written is reported.
-    guarded(this, [this] {
+    guarded(*m_desktop, this, [this] {
         SaveSettings();
         m_settings->save();
     });
     m_settings.reset();
     // The recent-files list is reported the same way when options.ini cannot be written.
-    guarded(this, [this] { m_fileMenuHandler->SaveRecentFiles(); });
+    guarded(*m_desktop, this, [this] { m_fileMenuHandler->SaveRecentFiles(); });
 }
 
 bool TMWMainForm::event(QEvent* event)
@@ -654,6 +634,12 @@ void TMWMainForm::showEvent(QShowEvent* event)
     // when the window system has exposed it, or shortly anyway if it never does.
     m_showWorkPending = true;
     QTimer::singleShot(200, this, &TMWMainForm::runShowWork);
+    // Meanwhile the photos that work opens are read on other threads: the one named on the
+    // command line (opened at the first show only), the one remembered from last time.
+    if (!m_shownBefore)
+        m_prefetch.start(m_commandLine.value(0));
+    m_prefetch.start(m_openFileName);
+    m_shownBefore = true;
 }
 
 void TMWMainForm::runShowWork()
@@ -663,6 +649,7 @@ void TMWMainForm::runShowWork()
     m_showWorkPending = false;
     run(&TMWMainForm::FormShow);
     run(&TMWMainForm::RecentFilesShow);
+    m_prefetch.clear();
     if (m_activationPending) {
         m_activationPending = false;
         run(&TMWMainForm::FormActivate);
@@ -693,7 +680,7 @@ void TMWMainForm::dropEvent(QDropEvent* event)
         return;
     event->acceptProposedAction();
     const QString path = files.first();
-    guarded(this, [&] {
+    guarded(*m_desktop, this, [&] {
         emit commandStarted(QStringLiteral("FormDragDrop"));
         FileMenuHandlerOpen(path);
         AddRecentFile(path);
@@ -756,7 +743,7 @@ void TMWMainForm::SaveAsMenuClick()
             if (statusPanelText(1) == QStringLiteral("Saving %1...").arg(name))
                 DisplayHint(outcome ? QStringLiteral("Saved %1").arg(name) : QString());
             if (!outcome)
-                showMessage(this, QMessageBox::Warning, QString::fromStdString(outcome.reason()));
+                m_desktop->showMessage(this, QMessageBox::Warning, QString::fromStdString(outcome.reason()));
         };
     });
 }
@@ -782,15 +769,15 @@ bool TMWMainForm::LoadPhoto(const QString& path)
     LoadOutcome outcome;
     {
         WaitCursor wait;
-        outcome = m_document.loadPhoto(path);
+        outcome = readPhoto(path);
     }
     switch (outcome.kind) {
     case LoadOutcome::Kind::NotFound:
-        showMessage(this, QMessageBox::Warning, outcome.message);
+        m_desktop->showMessage(this, QMessageBox::Warning, outcome.message);
         return false;
     case LoadOutcome::Kind::Undecodable:
         // The previous photo and view stay as they were.
-        showMessage(this, QMessageBox::Warning, outcome.message);
+        m_desktop->showMessage(this, QMessageBox::Warning, outcome.message);
         return false;
     case LoadOutcome::Kind::Loaded:
         break;
@@ -798,6 +785,13 @@ bool TMWMainForm::LoadPhoto(const QString& path)
     showShownImage();
     m_iev->setMouseInteraction(ImageView::MouseInteraction::Select);
     return true;
+}
+
+LoadOutcome TMWMainForm::readPhoto(const QString& path)
+{
+    if (std::optional<DecodedPhoto> read = m_prefetch.take(path))
+        return m_document.adoptPhoto(std::move(*read));
+    return m_document.loadPhoto(path);
 }
 
 void TMWMainForm::showShownImage()
@@ -848,7 +842,7 @@ void TMWMainForm::UndoMenuClick()
 void TMWMainForm::CropMenuClick()
 {
     emit commandStarted(QStringLiteral("CropMenuClick"));
-    const auto answer = showMessage(this, QMessageBox::Warning, PhotoDocument::cropConfirmationText(),
+    const auto answer = m_desktop->showMessage(this, QMessageBox::Warning, PhotoDocument::cropConfirmationText(),
                                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
     if (answer != QMessageBox::Ok)
         return;
@@ -939,7 +933,7 @@ void TMWMainForm::FramePhotos1Click()
 {
     emit commandStarted(QStringLiteral("FramePhotos1Click"));
     if (m_browser->selectedIndex() < 0) {
-        showMessage(this, QMessageBox::Information, QStringLiteral("Choose a frame first."));
+        m_desktop->showMessage(this, QMessageBox::Information, QStringLiteral("Choose a frame first."));
         return;
     }
     FramePhotosChoice choice;
@@ -956,7 +950,7 @@ void TMWMainForm::NewFrameFromPicture1Click()
 {
     emit commandStarted(QStringLiteral("NewFrameFromPicture1Click"));
     const FrameLibrary& library = m_browser->library();
-    const std::optional<NewFrameWritten> made = runNewFrameFromPicture(
+    const std::optional<NewFrameWritten> made = runNewFrameFromPicture(*m_desktop,
         this, library.writableRoot(), library.groups(m_browser->dpiFolder()), m_document.originalPhoto());
     if (made)
         m_browser->showFrame(made->group, made->name);
@@ -1014,7 +1008,7 @@ void TMWMainForm::FrameThumbsDblClick()
     // No photo frames an empty one, which fails with its reason as any framing does.
     std::shared_ptr<const Image> photo = source ? source : std::make_shared<const Image>();
     m_framing->start(std::move(photo), std::move(request), [this, source](BackgroundFraming::Outcome outcome) {
-        guarded(this, [&] { framingDone(source, std::move(outcome)); });
+        guarded(*m_desktop, this, [&] { framingDone(source, std::move(outcome)); });
     });
 }
 
@@ -1034,7 +1028,7 @@ void TMWMainForm::framingDone(const std::shared_ptr<const Image>& source, Backgr
         std::rethrow_exception(outcome.error);
     Result<FramingResult>& framed = *outcome.framed;
     if (!framed) {
-        reportFailure(this, framed.status());
+        reportFailure(*m_desktop, this, framed.status());
         return;
     }
     m_document.setFramedResult(std::move(framed->image), std::move(framed->beforeShadow));
@@ -1059,9 +1053,9 @@ void TMWMainForm::HelpContents1Click()
 {
     emit commandStarted(QStringLiteral("HelpContents1Click"));
     // When nothing can show the help file or the user guide, the user is told where the guide is.
-    if (!openHelpContents(m_helpFile, programFolder())) {
-        const QString guide = userGuidePath(programFolder());
-        showMessage(this, QMessageBox::Information,
+    if (!openHelpContents(*m_desktop, m_helpFile)) {
+        const QString guide = userGuidePath(m_desktop->programFolder());
+        m_desktop->showMessage(this, QMessageBox::Information,
                     guide.isEmpty() ? QStringLiteral("No program could show the help, and the user guide is not installed.")
                                     : QStringLiteral("No program could show the help. The user guide is here:\n%1").arg(guide));
     }
@@ -1077,7 +1071,7 @@ void TMWMainForm::HelpFlyoverHintsMenuClick()
 void TMWMainForm::About1Click()
 {
     emit commandStarted(QStringLiteral("About1Click"));
-    auto* box = new TAboutBox(this);
+    auto* box = new TAboutBox(this, [this](const QString& address) { OpenWebPage(address); });
     box->exec();
 }
 
@@ -1088,8 +1082,8 @@ void TMWMainForm::DisplayHint(const QString& hint)
 
 void TMWMainForm::OpenWebPage(const QString& address)
 {
-    if (!openUrl(QUrl(address)))
-        showMessage(this, QMessageBox::Information,
+    if (!m_desktop->openUrl(QUrl(address)))
+        m_desktop->showMessage(this, QMessageBox::Information,
                     QStringLiteral("No program could open the web page. Its address is:\n%1").arg(address));
 }
 
@@ -1098,7 +1092,7 @@ void TMWMainForm::OpenWebPage(const QString& address)
 
 void TMWMainForm::LoadSettings()
 {
-    m_openFileName = m_settings->lastOpened(samplePhotoPath(programFolder()));
+    m_openFileName = m_settings->lastOpened(samplePhotoPath(m_desktop->programFolder()));
     if (m_settings->showHints())
         HelpFlyoverHintsMenuClick();
     if (m_settings->use300dpi())

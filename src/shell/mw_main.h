@@ -5,8 +5,10 @@
 #include "imaging/image.h"
 #include "shell/background_framing.h"
 #include "shell/background_work.h"
+#include "settings/ui/desktop_services.h"
 #include "shell/frame_photos.h"
 #include "workspace/photo_document.h"
+#include "workspace/photo_prefetch.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -49,7 +51,9 @@ public:
     using SaveDialog = std::function<std::optional<SaveChoice>(QWidget* parent, const QString& proposedName,
                                                                const Image& preview)>;
 
-    explicit TMWMainForm(QWidget* parent = nullptr);
+    // `desktop` answers the window's message boxes, opens its documents and addresses and names
+    // the program's folder; null means the real desktop.
+    explicit TMWMainForm(DesktopServicesPtr desktop, QWidget* parent = nullptr);
     ~TMWMainForm() override;
 
     void setOpenDialog(OpenDialog dialog);
@@ -57,11 +61,10 @@ public:
     // The program's arguments without the program name; the first may name a photo to open.
     void setCommandLine(const QStringList& arguments);
 
-    // Folder of the executable, with a trailing "/": the frame library, sample.jpg and the
-    // help file are looked for there. A test (or a relocated setup) may point it elsewhere
-    // before the window is made; an empty folder restores the executable's.
-    static QString programFolder();
-    static void setProgramFolder(const QString& folder);
+    // The program's folder, with a trailing "/": the frame library, sample.jpg and the help
+    // file are looked for there.
+    QString programFolder() const { return m_desktop->programFolder(); }
+    const DesktopServices& desktop() const { return *m_desktop; }
 
     // --- State other parts of the program read ---
     const PhotoDocument& document() const { return m_document; }
@@ -147,6 +150,8 @@ public slots:
     // The photo remembered from the last run, or the sample when it no longer opens: a note in
     // the hint panel instead of a box, so one bad file does not spoil every start.
     void openRememberedPhoto();
+    // The document reads the photo, or takes it from the start-up read-ahead.
+    LoadOutcome readPhoto(const QString& path);
     // Lists the frame groups once, at the first show or activation, whichever comes first.
     void listFramesOnce();
     void showViewSize();
@@ -208,6 +213,9 @@ private:
     bool m_closed = false;
     bool m_showWorkPending = false;    // the show handler's work waits for the first paint
     bool m_activationPending = false;  // an activation that came before that work ran
+    DesktopServicesPtr m_desktop;  // first: everything after may ask it
+    PhotoPrefetch m_prefetch;      // the photos the start-up work opens, read meanwhile
+    bool m_shownBefore = false;
     OpenDialog m_openDialog;
     SaveDialog m_saveDialog;
 

@@ -263,14 +263,15 @@ void TNewFrameForm::showPreview()
     m_preview->setPixmap(QPixmap::fromImage(toQImage(flat)));
 }
 
-std::optional<NewFrameWritten> runNewFrameFromPicture(QWidget* parent, const QString& libraryRoot,
+std::optional<NewFrameWritten> runNewFrameFromPicture(const DesktopServices& desktop, QWidget* parent,
+                                                      const QString& libraryRoot,
                                                       const QStringList& groups, const Image& photo)
 {
     TNewFrameForm form(groups, photo, parent);
     while (form.exec() == QDialog::Accepted) {
         NewFrameRequest request = form.request();
         if (frameExists(libraryRoot, request.group, request.name)) {
-            const auto answer = showMessage(
+            const auto answer = desktop.showMessage(
                 &form, QMessageBox::Question,
                 QStringLiteral("A frame named \"%1\" is already in the group \"%2\". Replace it?").arg(request.name, request.group),
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
@@ -281,7 +282,7 @@ std::optional<NewFrameWritten> runNewFrameFromPicture(QWidget* parent, const QSt
         WaitCursor wait;
         const Status written = writeNewFrame(libraryRoot, form.picture(), request);
         if (!written) {
-            reportFailure(&form, written);
+            reportFailure(desktop, &form, written);
             continue;
         }
         return NewFrameWritten{request.group, request.name};

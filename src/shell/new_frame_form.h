@@ -5,6 +5,7 @@
 #include "compose/frame_preview.h"
 #include "framelib/frame_maker.h"
 #include "imaging/image.h"
+#include "settings/ui/desktop_services.h"
 
 #include <QDialog>
 #include <QString>
@@ -79,7 +80,8 @@ private:
 struct NewFrameWritten {
     QString group, name;
 };
-std::optional<NewFrameWritten> runNewFrameFromPicture(QWidget* parent, const QString& libraryRoot,
+std::optional<NewFrameWritten> runNewFrameFromPicture(const DesktopServices& desktop, QWidget* parent,
+                                                      const QString& libraryRoot,
                                                       const QStringList& groups, const Image& photo);
 
 } // namespace mw

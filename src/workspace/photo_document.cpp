@@ -27,22 +27,38 @@ const Image& PhotoDocument::shownImage() const
     return orEmpty(m_shown);
 }
 
-LoadOutcome PhotoDocument::loadPhoto(const QString& path)
+DecodedPhoto PhotoDocument::decodePhoto(const QString& path)
 {
+    DecodedPhoto decoded;
+    decoded.path = path;
     const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists() || info.isDir())
-        return {LoadOutcome::Kind::NotFound, QStringLiteral("Cannot find file: ") + path};
-
-    // Read into a fresh image so a failure leaves the current photo and view as they are.
-    Image photo;
-    PhotoMetadata metadata;
-    const Status status = readImage(QFile::encodeName(path).toStdString(), photo, metadata);  // may throw FileError
-    if (!status || photo.isEmpty()) {
+    if (path.isEmpty() || !info.exists() || info.isDir()) {
+        decoded.outcome = {LoadOutcome::Kind::NotFound, QStringLiteral("Cannot find file: ") + path};
+        return decoded;
+    }
+    const Status status = readImage(QFile::encodeName(path).toStdString(), decoded.photo, decoded.metadata);  // may throw FileError
+    if (!status || decoded.photo.isEmpty()) {
         const QString reason = status ? QStringLiteral("The file holds no picture.")
                                       : QString::fromStdString(status.reason());
-        return {LoadOutcome::Kind::Undecodable, QStringLiteral("Cannot read image: ") + path + QLatin1Char('\n') + reason};
+        decoded.outcome = {LoadOutcome::Kind::Undecodable,
+                           QStringLiteral("Cannot read image: ") + path + QLatin1Char('\n') + reason};
+        decoded.photo.clear();
     }
+    return decoded;
+}
 
+LoadOutcome PhotoDocument::loadPhoto(const QString& path)
+{
+    return adoptPhoto(decodePhoto(path));
+}
+
+LoadOutcome PhotoDocument::adoptPhoto(DecodedPhoto decoded)
+{
+    // A failure leaves the current photo and view as they are.
+    if (!decoded.outcome.loaded())
+        return decoded.outcome;
+    Image photo = std::move(decoded.photo);
+    PhotoMetadata metadata = std::move(decoded.metadata);
     m_original = std::make_shared<const Image>(std::move(photo));
     m_metadata = std::move(metadata);
     m_frameColours = ColourTransform::forProfile(m_metadata.icc, ColourTransform::Direction::FromSrgb);
@@ -51,7 +67,7 @@ LoadOutcome PhotoDocument::loadPhoto(const QString& path)
     m_frameApplied = false;
     // The step belongs to the framed picture of the previous photo; keeping it would let Undo
     // put that picture back over the new photo.
-    m_undoStep.reset();
+    dropUndoStep();
     return {};
 }
 
@@ -65,7 +81,7 @@ void PhotoDocument::pastePhoto(Image picture)
     }
     m_shown = m_original;
     m_frameApplied = false;
-    m_undoStep.reset();
+    dropUndoStep();
 }
 
 QString PhotoDocument::cropConfirmationText()
@@ -90,20 +106,37 @@ bool PhotoDocument::crop(const SelectionRect& selection, Color background)
     Image cropped = copySelection(shown, clipped, background);
     cropped.setBitsPerPixel(shown.bitsPerPixel());
     auto opaque = std::make_shared<const Image>(cropped.copyWithoutAlpha());
+    settleUndoStep();  // it is rebuilt from the shown picture, which changes now
     m_original = std::make_shared<const Image>(std::move(cropped));
     m_shown = std::move(opaque);
     return true;
 }
 
-void PhotoDocument::setFramedResult(Image result, std::optional<Image> beforeShadow)
+void PhotoDocument::setFramedResult(Image result, std::optional<PictureBeforeShadow> beforeShadow)
 {
     m_shown = std::make_shared<const Image>(std::move(result));
-    m_undoStep = beforeShadow ? std::make_shared<const Image>(std::move(*beforeShadow)) : nullptr;
+    m_undoStep = nullptr;
+    m_beforeShadow = std::move(beforeShadow);
     m_frameApplied = true;
+}
+
+void PhotoDocument::settleUndoStep()
+{
+    // Until the step is made, the shown picture is the shadowed one it is rebuilt from.
+    if (!m_undoStep && m_beforeShadow)
+        m_undoStep = std::make_shared<const Image>(m_beforeShadow->rebuild(*m_shown));
+    m_beforeShadow.reset();
+}
+
+void PhotoDocument::dropUndoStep()
+{
+    m_undoStep.reset();
+    m_beforeShadow.reset();
 }
 
 bool PhotoDocument::undo()
 {
+    settleUndoStep();
     if (!m_undoStep)
         return false;
     m_shown = m_undoStep;

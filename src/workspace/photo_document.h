@@ -2,6 +2,7 @@
 // The photo workspace: the unframed photo, what the main view shows, the single undo step of
 // the drop shadow and whether a framed result is shown. The main window's handlers call this
 // and copy shownImage() into the view afterwards; nothing here touches a widget.
+#include "compose/before_shadow.h"
 #include "imaging/colour_transform.h"
 #include "imaging/image.h"
 #include "imaging/photo_metadata.h"
@@ -34,9 +35,25 @@ struct EditMenuState {
     bool selectionAllowed = true; // main view: rectangle selection (true) or no mouse action
 };
 
+// A photo read from its file, not yet taken into a document. Reading is the slow part of
+// opening a photo and touches no document, so it may run on another thread (the photo the
+// window opens at start is read while the window is made and shown).
+struct DecodedPhoto {
+    QString path;
+    LoadOutcome outcome;  // Loaded, or why not
+    Image photo;
+    PhotoMetadata metadata;
+};
+
 class PhotoDocument {
 public:
     PhotoDocument() = default;
+
+    // Reads the photo at `path` (upright per its EXIF orientation). Safe on any thread.
+    // Throws mw::FileError when the file exists but cannot be opened.
+    static DecodedPhoto decodePhoto(const QString& path);
+    // Takes a read photo in, as loadPhoto() does after reading it.
+    LoadOutcome adoptPhoto(DecodedPhoto decoded);
 
     // Reads the photo (upright per its EXIF orientation). On success the photo and the shown
     // image are replaced, the framed state and the undo step are cleared.
@@ -59,7 +76,7 @@ public:
     // After framing: shows the result and sets the framed state. `beforeShadow` is the picture
     // before the drop shadow when one was drawn; it becomes the undo step. A framing without a
     // shadow clears the step, so Undo never brings back another frame's picture.
-    void setFramedResult(Image result, std::optional<Image> beforeShadow);
+    void setFramedResult(Image result, std::optional<PictureBeforeShadow> beforeShadow);
 
     // A framing that failed still ends the photo's editable state: no selection until a photo
     // is loaded or pasted again. The shown picture stays as it was.
@@ -68,7 +85,7 @@ public:
     // Puts the picture before the shadow back into the shown image. The step is kept, so a
     // second Undo shows the same picture again. Returns false when there is no step.
     bool undo();
-    bool canUndo() const { return m_undoStep != nullptr; }
+    bool canUndo() const { return m_undoStep || m_beforeShadow; }
 
     EditMenuState editMenuState(bool clipboardOffersImage, bool viewHasSelection) const;
 
@@ -93,10 +110,14 @@ public:
     void releasePhoto();
 
 private:
+    void settleUndoStep();
+    void dropUndoStep();
+
     // Pictures are never changed once made, only replaced, so they can be shared freely.
     std::shared_ptr<const Image> m_original;
     std::shared_ptr<const Image> m_shown;
-    std::shared_ptr<const Image> m_undoStep;
+    std::shared_ptr<const Image> m_undoStep;  // made from m_beforeShadow at the first Undo
+    std::optional<PictureBeforeShadow> m_beforeShadow;
     bool m_frameApplied = false;
     PhotoMetadata m_metadata;
     ColourTransformPtr m_frameColours;

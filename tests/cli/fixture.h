@@ -2,6 +2,7 @@
 // A tiny frame library and photos made on the spot, in a fresh temporary folder per test.
 #include "imaging/image.h"
 #include "imaging/image_io.h"
+#include "support/frame_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -68,11 +69,8 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
         group = dir / "frames" / "150dpi" / "Tiny";
-        fs::create_directories(group);
-        const mw::Image piece(10, 10, true, kFrameBlue);
-        for (const char* k : {"01", "02", "03", "04", "06", "07", "08", "09"})
-            writeOrFail(group / (std::string("box_") + k + ".png"), piece);
-        writeOrFail(group / "box_thumb.jpg", mw::Image(20, 20, false, kFrameBlue));
+        const mw::Status st = writeSolidFrame(group, "box", kFrameBlue);
+        ASSERT_TRUE(st.isOk()) << st.reason();
     }
     void TearDown() override { fs::remove_all(dir); }
 

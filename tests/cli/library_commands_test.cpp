@@ -26,11 +26,8 @@ void writeText(const path& p, const std::string& text) {
 // A frame of 10 x 10 pieces (thicknesses all agree) in <root>/<dpi>/<group>/.
 void writeFrame(const path& root, const std::string& dpi, const std::string& group, const std::string& name,
                 mw::Rgba colour = mwtest::kFrameBlue) {
-    const path folder = root / dpi / group;
-    mwtest::fs::create_directories(folder);
-    for (const char* k : {"01", "02", "03", "04", "06", "07", "08", "09"})
-        mwtest::writeOrFail(folder / (name + "_" + k + ".png"), mw::Image(10, 10, true, colour));
-    mwtest::writeOrFail(folder / (name + "_thumb.jpg"), mw::Image(20, 20, false, colour));
+    const mw::Status st = mwtest::writeSolidFrame(root / dpi / group, name, colour);
+    ASSERT_TRUE(st.isOk()) << st.reason();
 }
 
 class LibraryCommands : public mwtest::CliFixture {};

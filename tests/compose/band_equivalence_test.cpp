@@ -170,7 +170,7 @@ TEST_P(BandedFraming, MatchesThePlainComputationExactly)
     EXPECT_TRUE(fast.image.hasAlpha());
     if (mw::dropShadowParams(shadow)) {
         ASSERT_TRUE(fast.beforeShadow.has_value());
-        EXPECT_EQ(firstDifference(*fast.beforeShadow, plain.beforeShadow), "");
+        EXPECT_EQ(firstDifference(fast.beforeShadow->rebuild(fast.image), plain.beforeShadow), "");
     } else {
         EXPECT_FALSE(fast.beforeShadow.has_value());
     }

@@ -50,7 +50,7 @@ TEST_P(DropShadowPlacement, GrowsTheCanvasAndPlacesPictureAndShadow)
     // The picture is opaque, so the shadow leaves it as it was before the shadow: the undo
     // picture, 1000 x 800, sits at (pictureX, pictureY) unchanged.
     ASSERT_TRUE(r.beforeShadow.has_value());
-    const mw::Image& before = *r.beforeShadow;
+    const mw::Image before = r.beforeShadow->rebuild(r.image);
     ASSERT_EQ(before.width(), 1000);
     ASSERT_EQ(before.height(), 800);
     for (int y = 0; y < 800; y += 7)

@@ -7,16 +7,6 @@
 
 namespace mwtest {
 
-PieceSizes uniformPieces(int cw, int ch, int ew, int eh)
-{
-    PieceSizes s{};
-    for (int k : {1, 3, 7, 9})
-        s[size_t(k)] = {cw, ch};
-    s[2] = s[8] = {ew, ch};
-    s[4] = s[6] = {cw, eh};
-    return s;
-}
-
 mw::Rgba pieceColor(int k)
 {
     static const mw::Rgba colors[10] = {{0, 0, 0, 255},     {200, 0, 0, 255},   {0, 200, 0, 255},
@@ -29,17 +19,9 @@ mw::Rgba pieceColor(int k)
 void writePieces(const QString& folder, const QString& name, const PieceSizes& sizes,
                  const std::function<mw::Rgba(int, int, int)>& paint)
 {
-    for (int k : {1, 2, 3, 4, 6, 7, 8, 9}) {
-        const PieceDims dims = sizes[size_t(k)];
-        mw::Image img(dims.width, dims.height, true, pieceColor(k));
-        if (paint)
-            for (int y = 0; y < dims.height; ++y)
-                for (int x = 0; x < dims.width; ++x)
-                    img.setPixel(x, y, paint(k, x, y));
-        const QString path = folder + "/" + name + "_0" + QString::number(k) + ".png";
-        const mw::Status st = mw::writeImage(path.toStdString(), img);
-        ASSERT_TRUE(st.isOk()) << st.reason();
-    }
+    const mw::Status st = writeFramePieces(folder.toStdString(), name.toStdString(), sizes,
+                                           paint ? paint : [](int k, int, int) { return pieceColor(k); });
+    ASSERT_TRUE(st.isOk()) << st.reason();
 }
 
 mw::Image patternImage(int w, int h, bool withAlpha, unsigned seed)

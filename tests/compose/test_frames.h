@@ -1,6 +1,7 @@
 #pragma once
 // Frame fixtures made by the tests: eight PNG pieces in a temporary group folder.
 #include "imaging/image.h"
+#include "support/frame_fixtures.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -8,17 +9,6 @@
 #include <functional>
 
 namespace mwtest {
-
-struct PieceDims {
-    int width = 0;
-    int height = 0;
-};
-
-// Sizes of pieces 1..9 (index 0 and 5 unused).
-using PieceSizes = std::array<PieceDims, 10>;
-
-// All corners cw x ch, top/bottom edges ew x ch, left/right edges cw x eh.
-PieceSizes uniformPieces(int cw, int ch, int ew, int eh);
 
 // A distinct opaque colour per piece number, so a test can tell which piece lies where.
 mw::Rgba pieceColor(int k);

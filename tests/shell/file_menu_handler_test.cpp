@@ -1,6 +1,7 @@
 // TFileMenuHandler on a menu of its own: captions and shortcuts, the limits of the list, the
 // start-up argument, and when options.ini is written.
 #include "settings/ui/file_menu_handler.h"
+#include "support/scripted_desktop.h"
 
 #include "settings/ini_file.h"
 #include "settings/ui/message_box.h"
@@ -42,15 +43,16 @@ private:
     TFileMenuHandler* m_handler = nullptr;
     QStringList m_opened;
     QList<MessageRequest> m_messages;
+    std::shared_ptr<test::ScriptedDesktop> m_desktop = std::make_shared<test::ScriptedDesktop>();
 };
 
 void FileMenuHandlerTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    setMessageHook([this](const MessageRequest& request) {
+    m_desktop->onMessage = [this](const MessageRequest& request) {
         m_messages << request;
         return QMessageBox::Ok;
-    });
+    };
 }
 
 void FileMenuHandlerTest::init()
@@ -61,7 +63,7 @@ void FileMenuHandlerTest::init()
     m_menu = new QMenu(m_owner.get());
     m_menu->addAction(QStringLiteral("Open..."));
     m_menu->addAction(QStringLiteral("Exit"));
-    m_handler = new TFileMenuHandler(m_owner.get());
+    m_handler = new TFileMenuHandler(m_owner.get(), m_desktop);
     m_handler->setIniFolder(m_dir.path() + "/");
     m_handler->setFileMenu(m_menu);
     m_handler->setOnOpen([this](const QString& path) {

@@ -2,6 +2,7 @@
 
 #include "imaging/image_io.h"
 #include "imaging/status.h"
+#include "support/frame_fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,18 +27,14 @@ void writeThumbnail(const QString& path, mw::Rgba color, int w, int h)
 
 void writeFramePieces(const QString& groupFolder, const QString& name, int cw, int ew, int shade)
 {
-    for (int k : {1, 2, 3, 4, 6, 7, 8, 9}) {
-        const bool corner = k == 1 || k == 3 || k == 7 || k == 9;
-        const bool horizontal = k == 2 || k == 8;
-        const int w = corner ? cw : horizontal ? ew : cw;
-        const int h = corner ? cw : horizontal ? cw : ew;
-        mw::Image piece(w, h, true);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                piece.setPixel(x, y, mw::Rgba{uint8_t(20 * k + shade), uint8_t(x * 9 + shade), uint8_t(y * 9),
-                                              uint8_t(x == 0 || y == 0 ? 128 : 255)});
-        writePicture(groupFolder + "/" + name + "_0" + QString::number(k) + ".png", piece);
-    }
+    const mw::Status st = writeFramePieces(
+        QFile::encodeName(groupFolder).toStdString(), QFile::encodeName(name).toStdString(),
+        uniformPieces(cw, cw, ew, ew), [shade](int k, int x, int y) {
+            return mw::Rgba{uint8_t(20 * k + shade), uint8_t(x * 9 + shade), uint8_t(y * 9),
+                            uint8_t(x == 0 || y == 0 ? 128 : 255)};
+        });
+    if (!st)
+        qFatal("frame fixture not written: %s: %s", qPrintable(groupFolder), st.reason().c_str());
 }
 
 void writeFrame(const QString& groupFolder, const QString& name, int shade)

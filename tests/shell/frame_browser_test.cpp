@@ -2,6 +2,7 @@
 // captions, the arrows' own position, missing DPI sets, listings that overtake each other, and
 // the inset dialog on the group's settings file.
 #include "fixture_library.h"
+#include "support/scripted_desktop.h"
 
 #include "framelib/frame_library.h"
 #include "framelib/ui/frame_browser.h"
@@ -76,16 +77,17 @@ private:
     std::unique_ptr<QTemporaryDir> m_program;
     std::unique_ptr<FrameBrowser> m_browser;
     QList<MessageRequest> m_messages;
+    std::shared_ptr<test::ScriptedDesktop> m_desktop = std::make_shared<test::ScriptedDesktop>();
 };
 
 void FrameBrowserTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QApplication::setQuitOnLastWindowClosed(false);
-    setMessageHook([this](const MessageRequest& request) {
+    m_desktop->onMessage = [this](const MessageRequest& request) {
         m_messages << request;
         return QMessageBox::Ok;
-    });
+    };
 }
 
 void FrameBrowserTest::init()
@@ -94,7 +96,7 @@ void FrameBrowserTest::init()
     m_program = std::make_unique<QTemporaryDir>();
     QVERIFY(m_program->isValid());
     mwtest::useFreshHome(m_program->filePath("home"));
-    TMWMainForm::setProgramFolder(m_program->path());
+    m_desktop->folder = m_program->path();
     m_browser = std::make_unique<FrameBrowser>();
     m_browser->setLibraryRoot(m_program->path() + "/frames/");
     m_browser->resize(400, 300);
@@ -103,7 +105,7 @@ void FrameBrowserTest::init()
 void FrameBrowserTest::cleanup()
 {
     m_browser.reset();
-    TMWMainForm::setProgramFolder({});
+    m_desktop->folder.clear();
     m_program.reset();
 }
 
@@ -148,7 +150,7 @@ void FrameBrowserTest::firstActivationListsGroupsInCaseInsensitiveOrder()
     for (const char* name : {"wood", "Metal", "classic"})
         writeFrame(group("150dpi", name), QStringLiteral("f%1").arg(name));
     // The window lists the groups when it is first activated, not before.
-    TMWMainForm window;
+    TMWMainForm window(m_desktop);
     QCOMPARE(window.foldersBox()->count(), 0);
     window.show();
     window.activateWindow();
@@ -202,7 +204,7 @@ void FrameBrowserTest::groupEntriesMatchThumbnailsOnly()
 void FrameBrowserTest::missingDpiSetAndBack()
 {
     writeFrame(group("150dpi", "Wood"), "oak");
-    TMWMainForm window;
+    TMWMainForm window(m_desktop);
     QSignalSpy filled(window.frameBrowser(), &FrameBrowser::picturesFilled);
     window.findChild<QAction*>("Frames300dpi")->trigger();
     QCOMPARE(window.dpiFolder(), QStringLiteral("300dpi"));
@@ -450,7 +452,7 @@ void FrameBrowserTest::insetDialogUnwritableFolderReportsAndWritesNothing()
 {
     // No library: nothing selected, the folder is named after "Frame group not found.". With
     // no frames/ beside it the program is an installed one, so the user's file is the one named.
-    TMWMainForm window;
+    TMWMainForm window(m_desktop);
     window.frameBrowser()->ListFrameGroups("150dpi");
     answerInsetDialog([](TInsetForm& form) { form.okButton()->click(); });
     window.findChild<QAction*>("InsetSettings1")->trigger();

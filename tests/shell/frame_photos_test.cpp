@@ -2,10 +2,10 @@
 // user-interface thread, with "Photo N of M", a Cancel that leaves only whole outputs, and the
 // failures listed one per line at the end.
 #include "fixture_library.h"
+#include "support/scripted_desktop.h"
 
 #include "framelib/frame_library.h"
 #include "imaging/image_io.h"
-#include "settings/ui/message_box.h"
 #include "shell/frame_photos.h"
 #include "framelib/ui/frame_browser.h"
 #include "shell/mw_main.h"
@@ -63,7 +63,7 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     FramePhotosChoice m_choice;
-    QStringList m_messages;
+    std::shared_ptr<test::ScriptedDesktop> m_desktop;
 };
 
 void FramePhotosTest::init()
@@ -76,16 +76,12 @@ void FramePhotosTest::init()
     m_choice.framePath = frameFilePath(group + "/box_thumb.jpg");
     m_choice.shadow.position = 4;
     m_choice.shadow.depth = 5;
-    m_messages.clear();
-    setMessageHook([this](const MessageRequest& r) {
-        m_messages << r.text;
-        return QMessageBox::Ok;
-    });
+    m_desktop = std::make_shared<test::ScriptedDesktop>();
 }
 
 void FramePhotosTest::cleanup()
 {
-    setMessageHook({});
+    m_desktop.reset();
 }
 
 void FramePhotosTest::framesTheChosenPhotosAndListsTheFailures_data()
@@ -110,7 +106,7 @@ void FramePhotosTest::framesTheChosenPhotosAndListsTheFailures()
     QWidget window;
     int photoAsks = 0, folderAsks = 0;
     FramePhotos command(
-        &window, [&](QWidget*) { ++photoAsks; return chosen; },
+        &window, m_desktop, [&](QWidget*) { ++photoAsks; return chosen; },
         [&](QWidget*) { ++folderAsks; return std::optional<QString>(outFolder); });
     QSignalSpy finished(&command, &FramePhotos::finished);
     command.run(m_choice);
@@ -135,12 +131,12 @@ void FramePhotosTest::framesTheChosenPhotosAndListsTheFailures()
     }
     QVERIFY(!QFile::exists(written + "/broken_framed.jpg"));
     // One message, one line per failure after its heading.
-    QCOMPARE(m_messages.size(), 1);
-    const QStringList lines = m_messages[0].split('\n');
+    QCOMPARE(m_desktop->messages.size(), 1);
+    const QStringList lines = m_desktop->messages[0].split('\n');
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0], QStringLiteral("2 of 5 photos could not be framed:"));
-    QVERIFY2(lines.filter(chosen[3] + ": refused: the output").size() == 1, qPrintable(m_messages[0]));
-    QVERIFY2(lines.filter(chosen[4] + ": ").size() == 1, qPrintable(m_messages[0]));
+    QVERIFY2(lines.filter(chosen[3] + ": refused: the output").size() == 1, qPrintable(m_desktop->messages[0]));
+    QVERIFY2(lines.filter(chosen[4] + ": ").size() == 1, qPrintable(m_desktop->messages[0]));
 }
 
 void FramePhotosTest::cancelLeavesOnlyWholeOutputs()
@@ -150,7 +146,7 @@ void FramePhotosTest::cancelLeavesOnlyWholeOutputs()
     for (int i = 0; i < 80; ++i)
         chosen << writePhoto(photos, QStringLiteral("p%1.jpg").arg(i), 900, 600, uint8_t(i));
     QWidget window;
-    FramePhotos command(&window);
+    FramePhotos command(&window, m_desktop);
     QSignalSpy finished(&command, &FramePhotos::finished);
     const QString out = m_dir->filePath("out");
     command.start(chosen, out, m_choice);
@@ -174,7 +170,7 @@ void FramePhotosTest::cancelLeavesOnlyWholeOutputs()
         QVERIFY2(!name.startsWith('.'), qPrintable(name));
         QVERIFY2(decodes(out + "/" + name), qPrintable(name));
     }
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(m_desktop->messages.isEmpty());
 }
 
 // File, "Frame Photos..." in the window: the selected frame and the options' shadow go to the
@@ -187,10 +183,10 @@ void FramePhotosTest::windowsFileMenuFramesWithItsChoices()
     // A portable copy: the frames beside the program.
     QDir().mkpath(m_dir->filePath("bin/frames/150dpi/Wood"));
     mwtest::writeFrame(m_dir->filePath("bin/frames/150dpi/Wood"), "oak");
-    TMWMainForm::setProgramFolder(m_dir->filePath("bin"));
+    m_desktop->folder = m_dir->filePath("bin");
     const QString photo = writePhoto(QDir(m_dir->path()), "holiday.jpg", 150, 100, 9);
     {
-        TMWMainForm window;
+        TMWMainForm window(m_desktop);
         window.frameBrowser()->ListFrameGroups("150dpi");
         window.optionsWindow()->setShadowPosition(3);
         window.optionsWindow()->setShadowDepth(7);
@@ -206,11 +202,10 @@ void FramePhotosTest::windowsFileMenuFramesWithItsChoices()
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
         QCOMPARE(finished[0][0].toInt(), 1);
     }
-    TMWMainForm::setProgramFolder({});
     int width = 0;
     QVERIFY(decodes(m_dir->filePath("holiday_framed.jpg"), &width));
     QCOMPARE(width, 150 + 2 * 7 + 20);
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(m_desktop->messages.isEmpty());
 }
 
 QTEST_MAIN(FramePhotosTest)

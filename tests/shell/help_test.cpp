@@ -1,6 +1,7 @@
 // Help Contents: the .chm file when present and opened, else the HTML guide, else nothing.
 #include "shell/app.h"
 #include "shell/help.h"
+#include "support/scripted_desktop.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +29,6 @@ void writeFile(const QString& path)
 class HelpTest : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { setUrlOpener({}); }
     void chmFirstThenGuide_data();
     void chmFirstThenGuide();
 };
@@ -74,12 +74,14 @@ void HelpTest::chmFirstThenGuide()
     if (guide == GuideShared || guide == GuideBoth)
         writeFile(root + "share/mountwell/guide/index.html");
 
+    auto desktop = std::make_shared<test::ScriptedDesktop>();
+    desktop->folder = programFolder;
     QStringList opened;
-    setUrlOpener([&](const QUrl& url) {
+    desktop->onOpenUrl = [&](const QUrl& url) {
         opened << url.toLocalFile().mid(root.size());
         return chmOpens || !url.path().endsWith(".chm");
-    });
-    QCOMPARE(openHelpContents(programFolder + "mountwell.chm", programFolder), expectedResult);
+    };
+    QCOMPARE(openHelpContents(*desktop, programFolder + "mountwell.chm"), expectedResult);
     QCOMPARE(opened, expectedOpened);
 }
 

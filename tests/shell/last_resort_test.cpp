@@ -1,6 +1,7 @@
 // An exception that escapes an event handler is reported and the program goes on.
 #include "shell/app.h"
 #include "shell/guarded_application.h"
+#include "support/scripted_desktop.h"
 
 #include <QPainter>
 #include <QTest>
@@ -35,13 +36,15 @@ class LastResortTest : public QObject {
 private slots:
     void escapedExceptionsAreReportedAndTheProgramGoesOn()
     {
+        auto desktop = std::make_shared<test::ScriptedDesktop>();
         QList<MessageRequest> messages;
-        setMessageHook([&](const MessageRequest& r) {
+        desktop->onMessage = [&](const MessageRequest& r) {
             messages << r;
             return QMessageBox::Ok;
-        });
+        };
         auto* app = qobject_cast<GuardedApplication*>(QCoreApplication::instance());
         QVERIFY(app);
+        app->setDesktop(desktop);
 
         FailingPaint widget;
         widget.resize(80, 60);
@@ -59,7 +62,7 @@ private slots:
         QTRY_COMPARE(messages.size(), 2);
         QCOMPARE(messages[1].text, QStringLiteral("a fault in a click handler"));
         QCOMPARE(app->escapedCount(), 2);
-        setMessageHook({});
+        app->setDesktop(nullptr);
     }
 };
 

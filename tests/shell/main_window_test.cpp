@@ -1,5 +1,6 @@
 #include "fixture_library.h"
 #include "support/photo_fixtures.h"
+#include "support/scripted_desktop.h"
 
 #include "framelib/ui/frame_browser.h"
 #include "framelib/ui/frame_thumbnail_model.h"
@@ -130,6 +131,7 @@ private:
     std::optional<TMWMainForm::SaveChoice> m_saveAnswer;
     int m_saveDialogRuns = 0;
     int m_openDialogRuns = 0;
+    std::shared_ptr<test::ScriptedDesktop> m_desktop = std::make_shared<test::ScriptedDesktop>();
 };
 
 QStringList MainWindowTest::handlersRun() const
@@ -160,16 +162,16 @@ void MainWindowTest::initTestCase()
     QVERIFY(m_dir.isValid());
     QVERIFY(m_program.isValid());
     // The tests never write beside the real executable.
-    TMWMainForm::setProgramFolder(m_program.path());
+    m_desktop->folder = m_program.path();
     mwtest::writeFrame(m_program.path() + "/frames/150dpi/Wood", "oak");
-    setMessageHook([this](const MessageRequest& request) {
+    m_desktop->onMessage = [this](const MessageRequest& request) {
         m_messages << request;
         return m_answer;
-    });
-    setUrlOpener([this](const QUrl& url) {
+    };
+    m_desktop->onOpenUrl = [this](const QUrl& url) {
         m_opened << url;
         return true;
-    });
+    };
 }
 
 void MainWindowTest::init()
@@ -185,7 +187,7 @@ void MainWindowTest::init()
     // Every window starts as a first run, with settings under a home of the test's own.
     mwtest::useFreshHome(m_dir.filePath("home"));
 
-    m_window = std::make_unique<TMWMainForm>();
+    m_window = std::make_unique<TMWMainForm>(m_desktop);
     m_window->setOpenDialog([this](QWidget*, const QString&) {
         ++m_openDialogRuns;
         return m_openDialogAnswers.isEmpty() ? QString() : m_openDialogAnswers.takeFirst();
@@ -212,12 +214,12 @@ void MainWindowTest::cleanup()
 void MainWindowTest::startUpAndCloseOrder()
 {
     // A window of its own, watched from before it is first shown.
-    const QString sample = TMWMainForm::programFolder() + "sample.jpg";
+    const QString sample = m_desktop->programFolder() + "sample.jpg";
     QFile::remove(sample);
     QVERIFY(QFile::copy(writePhoto("sample-src.jpg", photo(32, 24)), sample));
     const QString argument = writePhoto("argument.png", photo(21, 13, 6));
 
-    TMWMainForm fresh;
+    TMWMainForm fresh(m_desktop);
     fresh.setCommandLine({argument});
     QSignalSpy spy(&fresh, &TMWMainForm::commandStarted);
     QVERIFY(QDir(fresh.settingsFolder()).exists());
@@ -387,7 +389,7 @@ void MainWindowTest::commandTable()
     window().frameBrowser()->setSelectedIndex(0);
     window().optionsWindow()->setShadowPosition(0);
     const bool hintsBefore = window().hintsShown();
-    const QString help = TMWMainForm::programFolder() + "mountwell.chm";
+    const QString help = m_desktop->programFolder() + "mountwell.chm";
     if (item == "CropMenu") {
         window().mainView()->setSelection(SelectionRect{1, 1, 5, 5});
         window().Edit1Click();
@@ -895,7 +897,7 @@ void MainWindowTest::aboutBoxIsFreshEveryTime()
 
 void MainWindowTest::helpContentsOpensHelpFileOnlyWhenPresent()
 {
-    const QString help = TMWMainForm::programFolder() + "mountwell.chm";
+    const QString help = m_desktop->programFolder() + "mountwell.chm";
     QCOMPARE(window().helpFile(), help);
     QFile::remove(help);
     QTest::keyClick(&window(), Qt::Key_F1);
@@ -906,13 +908,13 @@ void MainWindowTest::helpContentsOpensHelpFileOnlyWhenPresent()
     m_messages.clear();
 
     // A guide but nothing that can show it (no web browser): the message says where it is.
-    const QString guide = TMWMainForm::programFolder() + "guide/index.html";
-    QVERIFY(QDir().mkpath(TMWMainForm::programFolder() + "guide"));
+    const QString guide = m_desktop->programFolder() + "guide/index.html";
+    QVERIFY(QDir().mkpath(m_desktop->programFolder() + "guide"));
     {
         QFile f(guide);
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
-    setUrlOpener([](const QUrl&) { return false; });
+    m_desktop->onOpenUrl = [](const QUrl&) { return false; };
     QTest::keyClick(&window(), Qt::Key_F1);
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages[0].text.contains(guide), qPrintable(m_messages[0].text));
@@ -921,11 +923,11 @@ void MainWindowTest::helpContentsOpensHelpFileOnlyWhenPresent()
     QCOMPARE(m_messages.size(), 1);
     QVERIFY(m_messages[0].text.contains("https://example.com/mountwell"));
     m_messages.clear();
-    QDir(TMWMainForm::programFolder() + "guide").removeRecursively();
-    setUrlOpener([this](const QUrl& url) {
+    QDir(m_desktop->programFolder() + "guide").removeRecursively();
+    m_desktop->onOpenUrl = [this](const QUrl& url) {
         m_opened << url;
         return true;
-    });
+    };
 
     {
         QFile f(help);
@@ -949,7 +951,7 @@ void MainWindowTest::exitRunsFormCloseOnce()
 void MainWindowTest::commandErrorShownInMessageBox()
 {
     // Whatever escapes a command is shown, titled with the program's title, with one OK button.
-    guarded(&window(), [] { throw FileError("Cannot create file \"/x/y.png\". No such file or directory"); });
+    guarded(*m_desktop, &window(), [] { throw FileError("Cannot create file \"/x/y.png\". No such file or directory"); });
     QCOMPARE(m_messages.size(), 1);
     QCOMPARE(m_messages[0].title, QStringLiteral("QM Mountwell"));
     QCOMPARE(m_messages[0].icon, QMessageBox::Critical);
@@ -1001,7 +1003,7 @@ void MainWindowTest::iconsAreDrawnAtEveryScale()
 
 void MainWindowTest::badPhotoIsNotRememberedAndTheNextStartShowsTheSample()
 {
-    const QString sample = TMWMainForm::programFolder() + "sample.jpg";
+    const QString sample = m_desktop->programFolder() + "sample.jpg";
     QFile::remove(sample);
     QVERIFY(QFile::copy(writePhoto("sample-src.jpg", photo(32, 24)), sample));
     const auto removeSample = qScopeGuard([&] { QFile::remove(sample); });
@@ -1029,7 +1031,7 @@ void MainWindowTest::badPhotoIsNotRememberedAndTheNextStartShowsTheSample()
     }
     m_messages.clear();
     for (int start = 0; start < 2; ++start) {
-        TMWMainForm next;
+        TMWMainForm next(m_desktop);
         next.show();
         QTRY_VERIFY(!next.startUpPending());
         QCOMPARE(m_messages.size(), 0);
@@ -1042,7 +1044,7 @@ void MainWindowTest::badPhotoIsNotRememberedAndTheNextStartShowsTheSample()
 
 void MainWindowTest::firstShowListsTheFramesWithoutTheFocus()
 {
-    TMWMainForm fresh;
+    TMWMainForm fresh(m_desktop);
     QSignalSpy spy(&fresh, &TMWMainForm::commandStarted);
     fresh.setAttribute(Qt::WA_ShowWithoutActivating);
     fresh.show();

@@ -2,6 +2,7 @@
 // writing the user's file, a frame made from a picture, and cells that warn of a broken frame.
 #include "fixture_library.h"
 #include "framelib/frame_pictures.h"
+#include "support/scripted_desktop.h"
 
 #include "framelib/frame_library.h"
 #include "framelib/inset_offsets.h"
@@ -62,16 +63,17 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QList<MessageRequest> m_messages;
     QMessageBox::StandardButton m_reply = QMessageBox::Ok;
+    std::shared_ptr<test::ScriptedDesktop> m_desktop = std::make_shared<test::ScriptedDesktop>();
 };
 
 void OwnFramesTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QApplication::setQuitOnLastWindowClosed(false);
-    setMessageHook([this](const MessageRequest& request) {
+    m_desktop->onMessage = [this](const MessageRequest& request) {
         m_messages << request;
         return m_reply;
-    });
+    };
 }
 
 void OwnFramesTest::init()
@@ -82,7 +84,7 @@ void OwnFramesTest::init()
     useFreshHome(m_dir->filePath("home"));
     // An installed program: nothing beside it, the shared library under its prefix.
     QDir().mkpath(m_dir->filePath("usr/bin"));
-    TMWMainForm::setProgramFolder(m_dir->filePath("usr/bin"));
+    m_desktop->folder = m_dir->filePath("usr/bin");
     for (const char* dpi : {"150dpi", "300dpi"}) {
         writeFrame(shared(QString(dpi) + "/Wood"), "oak");
         writeFrame(shared(QString(dpi) + "/Wood"), "ash", 20);
@@ -94,7 +96,7 @@ void OwnFramesTest::init()
 
 void OwnFramesTest::cleanup()
 {
-    TMWMainForm::setProgramFolder({});
+    m_desktop->folder.clear();
     setActiveFrameLibrary(FrameLibrary());
     m_dir.reset();
 }
@@ -124,7 +126,7 @@ void OwnFramesTest::answer(std::function<void(T&)> answer)
 
 void OwnFramesTest::browserListsTheUsersFramesOverTheShared()
 {
-    TMWMainForm window;
+    TMWMainForm window(m_desktop);
     window.frameBrowser()->ListFrameGroups("150dpi");
     QCOMPARE(window.frameBrowser()->foldersBox()->count(), 1);
     // ash from the shared library, oak and pine from the user's (the user's oak wins).
@@ -139,7 +141,7 @@ void OwnFramesTest::insetSettingsWriteTheUsersFileOnly()
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
-    TMWMainForm window;
+    TMWMainForm window(m_desktop);
     window.frameBrowser()->ListFrameGroups("150dpi");
     window.frameBrowser()->setSelectedIndex(0);  // ash, shared
     int shownLeft = -1;
@@ -164,7 +166,7 @@ void OwnFramesTest::newFrameFromPictureIsListedAtOnce()
 {
     const QString picture = m_dir->filePath("ring.png");
     QVERIFY(writeImage(picture.toStdString(), drawFramePicture(240, 180, 30, Moulding::Beads, true)).isOk());
-    TMWMainForm window;
+    TMWMainForm window(m_desktop);
     window.frameBrowser()->ListFrameGroups("150dpi");
 
     int foundBorder = 0;
@@ -196,7 +198,7 @@ void OwnFramesTest::newFrameRefusalsKeepTheLibrary()
     QVERIFY(writeImage(picture.toStdString(), drawFramePicture(200, 160, 24, Moulding::Plain, true)).isOk());
     const QString noOpening = m_dir->filePath("solid.png");
     QVERIFY(writeImage(noOpening.toStdString(), Image(200, 160, false, Rgba{90, 60, 30, 255})).isOk());
-    TMWMainForm window;
+    TMWMainForm window(m_desktop);
     window.frameBrowser()->ListFrameGroups("150dpi");
 
     struct Case {
@@ -257,7 +259,7 @@ void OwnFramesTest::newFrameRefusalsKeepTheLibrary()
 void OwnFramesTest::cellOfABrokenFrameWarns()
 {
     QFile::remove(user("150dpi/wood/pine_07.png"));
-    TMWMainForm window;
+    TMWMainForm window(m_desktop);
     window.frameBrowser()->ListFrameGroups("150dpi");
     QTRY_VERIFY(!window.frameBrowser()->isFilling());
     const FrameThumbnailModel* model = window.frameBrowser()->model();

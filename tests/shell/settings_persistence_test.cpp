@@ -3,6 +3,7 @@
 #include "shell/app.h"
 #include "shell/image_view.h"
 #include "shell/mw_main.h"
+#include "support/scripted_desktop.h"
 
 #include "imaging/image_io.h"
 #include "imaging/status.h"
@@ -64,6 +65,7 @@ private:
     QTemporaryDir m_photos;
     QList<MessageRequest> m_messages;
     QStringList m_openAnswers;
+    std::shared_ptr<test::ScriptedDesktop> m_desktop = std::make_shared<test::ScriptedDesktop>();
 };
 
 void SettingsPersistenceTest::initTestCase()
@@ -76,10 +78,10 @@ void SettingsPersistenceTest::initTestCase()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(".config")));
     QDir().mkpath(m_home.filePath(".config"));
     writeFile(m_home.filePath(".config/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"$HOME/My Papers\"\n");
-    setMessageHook([this](const MessageRequest& request) {
+    m_desktop->onMessage = [this](const MessageRequest& request) {
         m_messages << request;
         return QMessageBox::Ok;
-    });
+    };
 }
 
 void SettingsPersistenceTest::init()
@@ -92,8 +94,8 @@ void SettingsPersistenceTest::init()
 void SettingsPersistenceTest::cleanup()
 {
     // Nothing of a test may land in the program folder.
-    QVERIFY(!QFile::exists(TMWMainForm::programFolder() + "settings.xml"));
-    QVERIFY(!QFile::exists(TMWMainForm::programFolder() + "options.ini"));
+    QVERIFY(!QFile::exists(m_desktop->programFolder() + "settings.xml"));
+    QVERIFY(!QFile::exists(m_desktop->programFolder() + "options.ini"));
 }
 
 QString SettingsPersistenceTest::writePhoto(const QString& name, int width, int height)
@@ -117,7 +119,7 @@ QByteArray SettingsPersistenceTest::readFile(const QString& path)
 
 std::unique_ptr<TMWMainForm> SettingsPersistenceTest::start(const QStringList& arguments)
 {
-    auto window = std::make_unique<TMWMainForm>();
+    auto window = std::make_unique<TMWMainForm>(m_desktop);
     window->setOpenDialog([this](QWidget*, const QString&) {
         return m_openAnswers.isEmpty() ? QString() : m_openAnswers.takeFirst();
     });
@@ -155,7 +157,7 @@ void SettingsPersistenceTest::firstRunUsesTheDefaults()
     QCOMPARE(window->size(), QSize(677, 484));
     auto* splitter = window->findChild<QSplitter*>("PTSplitter1");
     QCOMPARE(splitter->sizes().value(0), window->width() - 200);
-    const QString sample = TMWMainForm::programFolder() + "sample.jpg";
+    const QString sample = m_desktop->programFolder() + "sample.jpg";
     QCOMPARE(window->openFileName(), QFileInfo::exists(sample) ? sample : QStringLiteral("sample.jpg"));
     QVERIFY(window->optionsWindow()->isVisible());
     QVERIFY(m_messages.isEmpty());
@@ -364,7 +366,7 @@ void SettingsPersistenceTest::commandLinePhotoComesAfterTheShowAndTheList()
     writeFile(settingsFile(), "<settings><defaults><lastopened>" + last.toUtf8() + "</lastopened></defaults></settings>");
     writeFile(optionsIni(), "[RecentFiles]\r\nFile0=" + listed.toUtf8() + "\r\n");
 
-    auto window = std::make_unique<TMWMainForm>();
+    auto window = std::make_unique<TMWMainForm>(m_desktop);
     QSignalSpy commands(window.get(), &TMWMainForm::commandStarted);
     window->setCommandLine({argument});
     QCOMPARE(window->openFileName(), last);

@@ -3,6 +3,7 @@
 // are being made gets none of the old group's; off, the grid is the plain browser's.
 #include "fixture_library.h"
 #include "support/photo_fixtures.h"
+#include "support/scripted_desktop.h"
 
 #include "compose/frame_preview.h"
 #include "compose/framing.h"
@@ -65,6 +66,7 @@ private:
     QTemporaryDir m_program;
     QTemporaryDir m_work;
     std::unique_ptr<TMWMainForm> m_window;
+    std::shared_ptr<test::ScriptedDesktop> m_desktop = std::make_shared<test::ScriptedDesktop>();
 };
 
 void TryOnTest::initTestCase()
@@ -81,8 +83,8 @@ void TryOnTest::initTestCase()
     // "Zoo", listed last, has more frames than the grid shows at once.
     for (int i = 0; i < 60; ++i)
         mwtest::writeFrame(group("Zoo"), QStringLiteral("z%1").arg(i, 2, 10, QLatin1Char('0')), i);
-    TMWMainForm::setProgramFolder(m_program.path());
-    setMessageHook([](const MessageRequest&) { return QMessageBox::Ok; });
+    m_desktop->folder = m_program.path();
+    m_desktop->onMessage = [](const MessageRequest&) { return QMessageBox::Ok; };
 }
 
 void TryOnTest::init()
@@ -91,7 +93,7 @@ void TryOnTest::init()
         QFile::remove(g + "/settings.ini");
     // Settings of the test's own, fresh for every window: nothing stored by an earlier one.
     mwtest::useFreshHome(m_program.filePath("home"));
-    m_window = std::make_unique<TMWMainForm>();
+    m_window = std::make_unique<TMWMainForm>(m_desktop);
     m_window->show();
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));

@@ -4,6 +4,7 @@
 // picture is the batch tool's for the same photo and frame.
 #include "fixture_library.h"
 #include "support/photo_fixtures.h"
+#include "support/scripted_desktop.h"
 
 #include "framelib/ui/frame_browser.h"
 #include "framelib/ui/frame_thumbnail_model.h"
@@ -63,6 +64,7 @@ private:
     QTemporaryDir m_work;
     std::unique_ptr<TMWMainForm> m_window;
     QList<MessageRequest> m_messages;
+    std::shared_ptr<test::ScriptedDesktop> m_desktop = std::make_shared<test::ScriptedDesktop>();
 };
 
 void WindowFramingTest::initTestCase()
@@ -73,18 +75,18 @@ void WindowFramingTest::initTestCase()
     // Frames "ash" and "oak" (listed in that order) with different pieces.
     mwtest::writeFrame(wood(), "oak", 0);
     mwtest::writeFrame(wood(), "ash", 40);
-    TMWMainForm::setProgramFolder(m_program.path());
-    setMessageHook([this](const MessageRequest& request) {
+    m_desktop->folder = m_program.path();
+    m_desktop->onMessage = [this](const MessageRequest& request) {
         m_messages << request;
         return QMessageBox::Ok;
-    });
+    };
 }
 
 void WindowFramingTest::init()
 {
     mwtest::useFreshHome(m_work.filePath("home"));
     m_messages.clear();
-    m_window = std::make_unique<TMWMainForm>();
+    m_window = std::make_unique<TMWMainForm>(m_desktop);
     m_window->show();
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));

@@ -1,6 +1,7 @@
 #include "workspace/clipboard_formats.h"
 #include "workspace/output.h"
 #include "workspace/photo_document.h"
+#include "workspace/photo_prefetch.h"
 #include "workspace/selection_status.h"
 
 #include "imaging/image_io.h"
@@ -107,7 +108,7 @@ TEST_F(PhotoDocumentTest, LoadReadsUpperCaseExtensionsAndEntersEditingState)
 {
     const QString path = writePhoto(QStringLiteral("photo.PNG"), positionImage(30, 20, 9));
     PhotoDocument doc;
-    doc.setFramedResult(positionImage(40, 30, 1), positionImage(40, 30, 2));
+    doc.setFramedResult(positionImage(40, 30, 1), PictureBeforeShadow::whole(positionImage(40, 30, 2)));
     const LoadOutcome r = doc.loadPhoto(path);
     ASSERT_TRUE(r.loaded()) << r.message.toStdString();
     EXPECT_EQ(doc.originalPhoto().pixel(3, 4), (Rgba{3, 4, 9, 255}));
@@ -155,6 +156,35 @@ TEST_F(PhotoDocumentTest, UndecodableFileKeepsPreviousPhotoWithMessage)
     }
 }
 
+// A photo read ahead is handed over once, to the open of its path, and is taken in exactly as
+// a photo read there and then; a failed read keeps its outcome for that open.
+TEST_F(PhotoDocumentTest, ReadAheadPhotoIsTakenOnceAndAsIfReadThen)
+{
+    const QString good = writePhoto("good.png", positionImage(24, 16, 5));
+    const QString bad = writeBytes("bad.jpg", QByteArray("not a picture"));
+    PhotoPrefetch prefetch;
+    prefetch.start(good);
+    prefetch.start(good);  // once per path
+    prefetch.start(bad);
+    prefetch.start(m_dir.filePath("gone.jpg"));
+
+    EXPECT_FALSE(prefetch.take(m_dir.filePath("other.png")).has_value()) << "never started";
+    std::optional<DecodedPhoto> read = prefetch.take(good);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_FALSE(prefetch.take(good).has_value()) << "handed over once";
+    PhotoDocument ahead, now;
+    ASSERT_TRUE(ahead.adoptPhoto(std::move(*read)).loaded());
+    ASSERT_TRUE(now.loadPhoto(good).loaded());
+    EXPECT_EQ(ahead.originalPhoto(), now.originalPhoto());
+    EXPECT_EQ(ahead.shownImage(), now.shownImage());
+
+    PhotoDocument doc;
+    doc.pastePhoto(positionImage(30, 20, 9));
+    EXPECT_EQ(doc.adoptPhoto(*prefetch.take(bad)).kind, LoadOutcome::Kind::Undecodable);
+    EXPECT_EQ(doc.adoptPhoto(*prefetch.take(m_dir.filePath("gone.jpg"))).kind, LoadOutcome::Kind::NotFound);
+    EXPECT_EQ(doc.originalPhoto().pixel(1, 1).b, 9) << "a failed read changes nothing";
+}
+
 // Undo brings back the picture before the shadow, and keeps doing so; loading or pasting a
 // new photo drops the step so the earlier framed picture cannot come back over it.
 TEST_F(PhotoDocumentTest, UndoStepLivesUntilANewPhotoArrives)
@@ -172,7 +202,7 @@ TEST_F(PhotoDocumentTest, UndoStepLivesUntilANewPhotoArrives)
         doc.pastePhoto(positionImage(20, 20, 3));
         const Image framed = positionImage(40, 40, 1, true);
         const Image beforeShadow = positionImage(30, 30, 2, true);
-        doc.setFramedResult(framed, beforeShadow);
+        doc.setFramedResult(framed, PictureBeforeShadow::whole(beforeShadow));
         EXPECT_TRUE(doc.frameApplied());
         EXPECT_TRUE(doc.editMenuState(false, false).undoEnabled);
         ASSERT_TRUE(doc.undo());
@@ -193,7 +223,7 @@ TEST(PhotoDocumentFramingTest, FramingWithoutShadowLeavesNoStep)
 {
     PhotoDocument doc;
     doc.pastePhoto(positionImage(20, 20));
-    doc.setFramedResult(positionImage(40, 40, 1), positionImage(30, 30, 2));
+    doc.setFramedResult(positionImage(40, 40, 1), PictureBeforeShadow::whole(positionImage(30, 30, 2)));
     doc.setFramedResult(positionImage(44, 44, 4), std::nullopt);
     EXPECT_FALSE(doc.canUndo());
     EXPECT_EQ(doc.shownImage().width(), 44);
@@ -284,7 +314,7 @@ TEST(EditMenuStateTest, FollowsClipboardSelectionStepAndFramedState)
     EXPECT_TRUE(s.pasteEnabled);
     EXPECT_TRUE(s.cropEnabled);
 
-    doc.setFramedResult(positionImage(4, 4), positionImage(3, 3));
+    doc.setFramedResult(positionImage(4, 4), PictureBeforeShadow::whole(positionImage(3, 3)));
     s = doc.editMenuState(false, false);
     EXPECT_TRUE(s.undoEnabled);
     EXPECT_FALSE(s.selectionAllowed) << "no selection can be drawn over a framed result";

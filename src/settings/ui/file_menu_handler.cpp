@@ -31,7 +31,8 @@ QChar shortcutKey(int index)
 
 } // namespace
 
-TFileMenuHandler::TFileMenuHandler(QWidget* owner) : QObject(owner), m_owner(owner)
+TFileMenuHandler::TFileMenuHandler(QWidget* owner, DesktopServicesPtr desktop)
+    : QObject(owner), m_owner(owner), m_desktop(desktop ? std::move(desktop) : systemDesktop())
 {
     setObjectName(QStringLiteral("FileMenuHandler"));
 }
@@ -178,7 +179,7 @@ void TFileMenuHandler::RecentItemClick()
         return;
     const QString path = m_fileList[i];
     if (!fileExists(path)) {
-        showMessage(m_owner, QMessageBox::Critical, QStringLiteral("File %1 not found.").arg(path));
+        m_desktop->showMessage(m_owner, QMessageBox::Critical, QStringLiteral("File %1 not found.").arg(path));
         m_fileList.removeAt(i);
         RebuildMenu();
         return;

@@ -4,6 +4,7 @@
 // writes it back when it is destroyed, and hands every file to open to its owner through
 // OnOpen. Only files that exist at that moment are handed over.
 #include "settings/ini_file.h"
+#include "settings/ui/desktop_services.h"
 
 #include <QAction>
 #include <QMenu>
@@ -24,8 +25,9 @@ public:
     // Opens a file; true when it was opened.
     using TIOFunction = std::function<bool(const QString& fileName)>;
 
-    // `owner` is the window whose first show starts the list and whose message boxes it uses.
-    explicit TFileMenuHandler(QWidget* owner);
+    // `owner` is the window whose first show starts the list and over which its message boxes
+    // appear; `desktop` shows them (null: the real desktop).
+    TFileMenuHandler(QWidget* owner, DesktopServicesPtr desktop);
     // Writes the list unless SaveRecentFiles already did (a failure then goes unreported).
     ~TFileMenuHandler() override;
 
@@ -67,6 +69,7 @@ private:
     void removeRecentItems();
 
     QWidget* m_owner = nullptr;
+    DesktopServicesPtr m_desktop;
     QString m_iniFileName = QStringLiteral("Options.ini");
     QString m_iniFolder;
     int m_maxList = 4;

@@ -5,39 +5,19 @@
 
 namespace mw {
 
-namespace {
-
-MessageHook& messageHook()
-{
-    static MessageHook hook;
-    return hook;
-}
-
-} // namespace
-
 QString applicationTitle()
 {
     return QStringLiteral("QM Mountwell");
 }
 
-void setMessageHook(MessageHook hook)
+QMessageBox::StandardButton runMessageBox(QWidget* parent, const MessageRequest& request,
+                                          QMessageBox::StandardButton defaultButton)
 {
-    messageHook() = std::move(hook);
-}
-
-QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-                                        QMessageBox::StandardButtons buttons,
-                                        QMessageBox::StandardButton defaultButton)
-{
-    const QString title = applicationTitle();
-    if (const MessageHook& hook = messageHook())
-        return hook(MessageRequest{icon, title, text, buttons});
-
     // A wait cursor left by the command would otherwise sit over the message box.
     const bool waiting = QApplication::overrideCursor() != nullptr;
     if (waiting)
         QApplication::setOverrideCursor(Qt::ArrowCursor);
-    QMessageBox box(icon, title, text, buttons, parent);
+    QMessageBox box(request.icon, request.title, request.text, request.buttons, parent);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());

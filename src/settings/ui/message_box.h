@@ -1,10 +1,8 @@
 #pragma once
-// The program's message boxes. All of them go through showMessage(), which tests may replace
-// to answer them.
+// The program's message boxes: one title, one look. Which box is shown, and who answers it, is
+// the desktop services' choice (settings/ui/desktop_services.h).
 #include <QMessageBox>
 #include <QString>
-
-#include <functional>
 
 class QWidget;
 
@@ -20,13 +18,8 @@ struct MessageRequest {
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
 };
 
-// Answers a message box instead of the user; returns the button pressed.
-using MessageHook = std::function<QMessageBox::StandardButton(const MessageRequest&)>;
-void setMessageHook(MessageHook hook);
-
-// Shows a modal message box titled with the application title (or answers it through the hook).
-QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+// A modal box on the screen for the user to answer; returns the button pressed.
+QMessageBox::StandardButton runMessageBox(QWidget* parent, const MessageRequest& request,
+                                          QMessageBox::StandardButton defaultButton);
 
 } // namespace mw
