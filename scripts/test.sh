@@ -29,7 +29,7 @@ cmake --build build/asan -j "$jobs"
 LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan_suppressions.txt" ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
 # Qt's own libraries are not instrumented; our code and the Qt code inlined into it are.
-tsan_tests=(imaging_tests compose_tests cli_tests image_view_tests frame_browser_tests tryon_tests workspace_tests)
+tsan_tests=(imaging_tests compose_tests cli_tests image_view_tests frame_browser_tests tryon_tests workspace_tests frame_photos_tests)
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMW_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" -DCMAKE_C_FLAGS="-fsanitize=thread"
 cmake --build build/tsan -j "$jobs" --target "${tsan_tests[@]}" mountwell-frame

@@ -1,17 +1,17 @@
 #include "cli/batch.h"
 
+#include "cli/batch_reporter.h"
 #include "cli/contact_sheet.h"
-#include "cli/file_keys.h"
 #include "cli/json_report.h"
 #include "cli/make_frame.h"
+#include "cli/output_check.h"
+#include "cli/shard.h"
+#include "compose/batch/photo_batch.h"
 
 #include "compose/framing.h"
-#include "compose/streamed_framing.h"
 #include "framelib/frame_library.h"
 #include "framelib/library_check.h"
-#include "imaging/canvas.h"
 #include "imaging/image_io.h"
-#include "imaging/parallel.h"
 #include "imaging/print_resolution.h"
 #include "imaging/status.h"
 
@@ -19,20 +19,20 @@
 #include <QString>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <istream>
 #include <cctype>
 #include <filesystem>
-#include <mutex>
-#include <new>
 #include <ostream>
 #include <system_error>
-#include <thread>
-#include <unordered_map>
 
+#include <cstdlib>
+#include <set>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -49,39 +49,6 @@ std::string lower(std::string v) {
 
 bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// The output a photo gets: its stem + "_framed.jpg" (".png" unflattened), in `folder` (ends
-// with "/") or beside the photo when `folder` is empty. Plain names are put together by hand, a
-// hundred thousand of them cost little; others (".hidden", "a//b", "x/") as std::filesystem
-// spells them.
-std::string defaultOutputPath(const std::string& photo, const std::string& folder, bool flatten) {
-    const char* tail = flatten ? "_framed.jpg" : "_framed.png";
-    const size_t slash = photo.rfind('/');
-    const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-    const bool plain = nameAt < photo.size() && photo[nameAt] != '.' && (slash == std::string::npos || slash == 0 ||
-                                                                          photo[slash - 1] != '/');
-    if (!plain) {
-        const std::string name = fs::path(photo).stem().string() + tail;
-        return ((folder.empty() ? fs::path(photo).parent_path() : fs::path(folder)) / name).string();
-    }
-    const size_t dot = photo.rfind('.');
-    const size_t stemEnd = dot != std::string::npos && dot > nameAt ? dot : photo.size();
-    std::string out = folder.empty() ? photo.substr(0, nameAt) : folder;
-    out.append(photo, nameAt, stemEnd - nameAt);
-    out += tail;
-    return out;
-}
-
-mw::Status checkOutputExtension(const std::string& path, bool flatten) {
-    using mw::Status;
-    const std::string ext = mw::fileExtension(path);
-    if (ext.empty()) return Status::fail("-o " + path + ": the file name needs an extension (.jpg, .png, ...)");
-    if (!mw::canWrite(ext)) return Status::fail("-o " + path + ": cannot write \"." + ext + "\" files");
-    if (!flatten && ext != "png" && ext != "tif" && ext != "tiff")
-        return Status::fail("--no-flatten keeps the transparency, which needs a .png or .tif output, not \"." + ext +
-                            "\"");
-    return Status::ok();
 }
 
 mw::Result<std::string> groupListing(const mw::FrameLibrary& library, int dpi) {
@@ -113,128 +80,6 @@ int runLibraryCheck(const mw::FrameLibrary& library, const Environment& env) {
     for (int i = 0; i < library.roots().size(); ++i) *env.out << (i ? " over " : "") << s(library.roots()[i]);
     *env.out << "\n";
     return 0;
-}
-
-// The progress line and the messages share stderr; one lock keeps them from tearing.
-class Reporter {
-public:
-    Reporter(const Environment& env, int total) : m_env(env), m_total(total) {}
-
-    void failed(const std::string& photo, const std::string& reason) {
-        std::lock_guard lock(m_mutex);
-        clearLine();
-        *m_env.err << "mountwell-frame: " << photo << ": " << reason << "\n";
-        ++m_failed;
-        ++m_done;
-        drawLine();
-    }
-    void finished() {
-        std::lock_guard lock(m_mutex);
-        ++m_done;
-        drawLine();
-    }
-    // One line on stdout (the --report json lines), whole even with several workers.
-    void line(const std::string& text) {
-        std::lock_guard lock(m_mutex);
-        *m_env.out << text << "\n";
-    }
-    void end() {
-        std::lock_guard lock(m_mutex);
-        m_env.out->flush();
-        if (m_lineShown) *m_env.err << "\n";
-        m_env.err->flush();
-    }
-
-private:
-    bool active() const { return m_env.progressLine && m_total > 1; }
-    void clearLine() {
-        if (m_lineShown) *m_env.err << "\r\x1b[K";
-    }
-    void drawLine() {
-        if (!active()) return;
-        *m_env.err << "\r\x1b[K" << m_done << " of " << m_total << " photos done";
-        if (m_failed) *m_env.err << " (" << m_failed << " failed)";
-        m_env.err->flush();
-        m_lineShown = true;
-    }
-
-    const Environment& m_env;
-    int m_total;
-    int m_done = 0;
-    int m_failed = 0;
-    bool m_lineShown = false;
-    std::mutex m_mutex;
-};
-
-constexpr int kJpegQuality = 90;
-
-// The camera data of a photo that goes row by row. A small file is read whole and the data
-// taken from memory: one read instead of the metadata reader's several opens and seeks, which
-// cost more than the photo itself in a batch of small photos. A large one is not held whole.
-constexpr off_t kReadWholeUpTo = off_t(1) << 20;
-mw::PhotoMetadata streamedPhotoMetadata(const std::string& photoPath) {
-    struct stat st {};
-    if (::stat(photoPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kReadWholeUpTo)
-        return mw::readPhotoMetadataFile(photoPath);
-    try {
-        return mw::readPhotoMetadata(mw::readFileBytes(photoPath));
-    } catch (const std::exception&) {
-        return {};  // as the file reader gives; the framing reports an unreadable photo
-    }
-}
-
-// Frames one photo file into one output file. A JPEG made into a flattened JPEG goes row by
-// row, never held whole, when the frame allows it.
-mw::Status frameOneFile(const std::string& photoPath, const std::string& outputPath,
-                         const mw::FramingRequest& request, const mw::ReadOptions& readOptions, bool flatten,
-                         bool keepMetadata, mw::Color background, mw::StreamedFramer& framer, double dotsPerInch,
-                         int& writtenW, int& writtenH) {
-    const std::string photoExt = mw::fileExtension(photoPath);
-    // The colour profile stays even without the camera data: the pixels mean nothing without it.
-    auto kept = [keepMetadata](mw::PhotoMetadata found) { return keepMetadata ? found : found.colourOnly(); };
-    mw::PhotoMetadata metadata;
-    const bool streamable =
-        flatten && mw::isJpegExtension(photoExt) && mw::isJpegExtension(mw::fileExtension(outputPath));
-    if (streamable) {
-        metadata = kept(streamedPhotoMetadata(photoPath));
-        const mw::StreamedFraming streamed = framer.frame(photoPath, outputPath, metadata);
-        switch (streamed.outcome) {
-        case mw::StreamedFraming::Outcome::Written:
-            writtenW = streamed.width;
-            writtenH = streamed.height;
-            return mw::Status::ok();
-        case mw::StreamedFraming::Outcome::PhotoFailed:
-            return mw::Status::fail("cannot read the photo: " + streamed.status.reason());
-        case mw::StreamedFraming::Outcome::EncodeFailed:
-            return mw::Status::fail("cannot write " + outputPath + ": " + streamed.status.reason());
-        case mw::StreamedFraming::Outcome::FrameFailed:
-            return streamed.status;
-        case mw::StreamedFraming::Outcome::Declined:
-            break;
-        }
-    }
-    const std::vector<uint8_t> bytes = mw::readFileBytes(photoPath);  // throws FileError
-    // The camera data from the bytes in hand rather than the file opened again.
-    if (!streamable) metadata = kept(mw::readPhotoMetadata(bytes));
-    mw::Image photo;
-    const mw::Status rs = mw::decodeImage(bytes, photoExt, photo, readOptions);
-    if (!rs) return mw::Status::fail("cannot read the photo: " + rs.reason());
-    const mw::ColourTransformPtr colours = mw::framingColours(metadata.icc);
-    mw::FramingRequest photoRequest = request;
-    photoRequest.frameColours = colours;
-    mw::Result<mw::FramingResult> framed = mw::framePhoto(std::move(photo), photoRequest);
-    if (!framed) return framed.status();
-    mw::FramingResult& result = *framed;
-    if (flatten) mw::flattenInPlace(result.image, mw::inPhotoSpace(background, colours));
-    mw::WriteOptions wo;
-    wo.jpegQuality = kJpegQuality;
-    wo.metadata = &metadata;
-    wo.dotsPerInch = dotsPerInch;
-    const mw::Status ws = mw::writeImage(outputPath, result.image, wo);
-    if (!ws) return mw::Status::fail("cannot write " + outputPath + ": " + ws.reason());
-    writtenW = result.image.width();
-    writtenH = result.image.height();
-    return mw::Status::ok();
 }
 
 } // namespace
@@ -293,49 +138,6 @@ mw::Result<std::string> resolveFrame(const std::string& frameArg, const mw::Fram
     return framePath;
 }
 
-OutputPlan planOutputs(const std::vector<std::string>& photos, const std::string& output, bool flatten) {
-    OutputPlan plan;
-    std::error_code ec;
-    const bool many = photos.size() > 1;
-    const bool outputIsFolder =
-        !output.empty() && (fs::is_directory(output, ec) || output.back() == '/' || many);
-    if (!output.empty() && !outputIsFolder) {
-        plan.fatal = checkOutputExtension(output, flatten);
-        if (!plan.fatal) return plan;
-    }
-    if (outputIsFolder) {
-        if (fs::exists(output, ec) && !fs::is_directory(output, ec)) {
-            plan.fatal = mw::Status::fail("-o " + output + ": with several photos this must be a folder, and it is a file");
-            return plan;
-        }
-        if (!fs::exists(output, ec)) plan.folderToCreate = output;
-    }
-    std::string folder;  // -o folder with its "/"
-    if (outputIsFolder) folder = output.back() == '/' ? output : output + '/';
-    plan.outputs.reserve(photos.size());
-    for (const std::string& photo : photos)
-        plan.outputs.push_back(output.empty() || outputIsFolder ? defaultOutputPath(photo, folder, flatten) : output);
-    FileKeys keys;
-    for (const std::string& photo : photos) keys.expect(photo);
-    for (const std::string& out : plan.outputs) keys.expect(out);
-    std::unordered_map<std::string, size_t> inputs;  // key -> first photo with it
-    inputs.reserve(photos.size());
-    for (size_t i = 0; i < photos.size(); ++i) inputs.try_emplace(keys.keyOfListed(photos[i]), i);
-    std::unordered_map<std::string, size_t> taken;  // key -> photo whose output it is
-    taken.reserve(photos.size());
-    plan.refused.resize(photos.size(), mw::Status::ok());
-    for (size_t i = 0; i < photos.size(); ++i) {
-        const std::string k = keys.keyOfListed(plan.outputs[i]);
-        if (const auto in = inputs.find(k); in != inputs.end())
-            plan.refused[i] = mw::Status::fail("refused: the output " + plan.outputs[i] +
-                                               " would overwrite the input photo " + photos[in->second]);
-        else if (const auto [out, added] = taken.try_emplace(k, i); !added)
-            plan.refused[i] = mw::Status::fail("refused: the output " + plan.outputs[i] +
-                                               " is already the output of " + photos[out->second]);
-    }
-    return plan;
-}
-
 int run(const CliOptions& options, const Environment& env) {
     std::ostream& err = *env.err;
     const mw::FrameLibrary library = libraryFor(options, env.programFolder);
@@ -359,21 +161,34 @@ int run(const CliOptions& options, const Environment& env) {
     case Action::Frame: break;
     }
 
-    // The photos named on the command line, then those of --files-from, one name per line.
+    const auto started = std::chrono::steady_clock::now();
+    // The shard first: a job array's task without its index does nothing at all.
+    const mw::Result<Shard> shard = resolveShard(options.shard, options.shardCount, [](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    });
+    if (!shard) {
+        err << "mountwell-frame: " << shard.reason() << "\n";
+        return 2;
+    }
+
+    // The photos named on the command line, then those of --files-from, one name per line (or
+    // per NUL with --null, where a name may hold a line break).
     std::vector<std::string> photos = options.photos;
     if (!options.filesFrom.empty()) {
         std::ifstream file;
         std::istream* list = env.in;
         if (options.filesFrom != "-") {
-            file.open(options.filesFrom);
+            file.open(options.filesFrom, std::ios::binary);
             list = &file;
         }
         if (!list || !*list) {
             err << "mountwell-frame: --files-from " << options.filesFrom << ": cannot read the list\n";
             return 1;
         }
-        for (std::string name; std::getline(*list, name);) {
-            if (!name.empty() && name.back() == '\r') name.pop_back();
+        const char end = options.nullNames ? '\0' : '\n';
+        for (std::string name; std::getline(*list, name, end);) {
+            if (!options.nullNames && !name.empty() && name.back() == '\r') name.pop_back();
             if (!name.empty()) photos.push_back(std::move(name));
         }
         if (photos.empty()) {
@@ -387,12 +202,15 @@ int run(const CliOptions& options, const Environment& env) {
         err << "mountwell-frame: " << frame.reason() << "\n";
         return 1;
     }
+    // Planned over the whole list, so that every shard names the outputs and settles their
+    // collisions as one run would.
     const OutputPlan plan = planOutputs(photos, options.output, options.flatten);
     if (!plan.fatal) {
         err << "mountwell-frame: " << plan.fatal.reason() << "\n";
         return 2;
     }
-    if (!plan.folderToCreate.empty()) {
+    const std::vector<size_t> places = shardPlaces(photos.size(), *shard);
+    if (!plan.folderToCreate.empty() && !places.empty()) {
         std::error_code ec;
         fs::create_directories(plan.folderToCreate, ec);
         if (ec) {
@@ -400,93 +218,74 @@ int run(const CliOptions& options, const Environment& env) {
             return 1;
         }
     }
-
-    const int total = int(photos.size());
-    const int cores = std::max(1, env.cores);
-    const int jobs = std::clamp(options.jobs > 0 ? options.jobs : cores, 1, total);
-    // Photos in parallel share the cores with the row-parallel kernels inside each framing.
-    const int kernelWorkers = std::max(1, cores / jobs);
-
-    mw::FramingRequest request;
-    request.framePath = q(*frame);
-    request.scale = options.scale;
-    request.shadow = mw::DropShadow{options.shadowPosition, options.shadowDepth, options.shadowColor};
-    request.keepBeforeShadow = false;
-    request.mat = options.mat;
-    request.setDpi = options.dpi;
-    request.keepProportions = options.keepProportions;
-    // Every output records the resolution the frame was drawn for, so it prints at its size.
-    const double dotsPerInch = options.dpiOut > 0 ? options.dpiOut : mw::printDotsPerInch(options.dpi, options.scale);
-    // Every photo of the batch takes the same pieces: read and scale them once.
-    mw::FramePieceCache pieces;
-    request.pieces = &pieces;
-
-    // Room for the drop shadow's border, so framing grows the decoded photo in place.
-    mw::ReadOptions readOptions;
-    if (const auto shadow = mw::dropShadowParams(request.shadow))
-        readOptions.reserveMargin = mw::softShadowGrowth(*shadow);
-    readOptions.reserveMargin += mw::matReserveMargin(request);
-
-    // JPEG to JPEG: one framer for the batch, so photos of one size share their frame.
-    mw::StreamedFramer framer(request, options.background, kJpegQuality);
-    framer.setDotsPerInch(dotsPerInch);
-
-    Reporter reporter(env, total);
-    std::atomic<int> next{0};
-    std::atomic<bool> anyFailed{false};
-    auto worker = [&]() {
-        const mw::WorkerBudget budget(kernelWorkers);
-        for (int i = next++; i < total; i = next++) {
-            const std::string& photoPath = photos[i];
-            const auto started = std::chrono::steady_clock::now();
-            mw::Status outcome = plan.refused[i];
-            int writtenW = 0, writtenH = 0;
-            if (outcome) {
-                try {
-                    outcome = frameOneFile(photoPath, plan.outputs[i], request, readOptions, options.flatten,
-                                           !options.strip, options.background, framer, dotsPerInch, writtenW,
-                                           writtenH);
-                } catch (const std::bad_alloc&) {
-                    outcome = mw::Status::fail("not enough memory");
-                } catch (const std::exception& e) {
-                    outcome = mw::Status::fail(e.what());
-                }
-            }
-            if (outcome) {
-                reporter.finished();
-            } else {
-                anyFailed = true;
-                reporter.failed(photoPath, outcome.reason());
-            }
-            if (options.reportJson) {
-                PhotoReport report;
-                report.input = photoPath;
-                report.output = plan.outputs[i];
-                report.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                                  started).count();
-                report.error = outcome.reason();
-                std::error_code ec;
-                if (outcome) {
-                    report.size = fs::file_size(plan.outputs[i], ec);
-                    report.printWidthMm = mw::printMillimetres(writtenW, dotsPerInch);
-                    report.printHeightMm = mw::printMillimetres(writtenH, dotsPerInch);
-                }
-                reporter.line(reportLine(report));
-            }
-        }
-    };
     {
-        // Joined on every way out; when the system gives fewer threads than asked, the ones
-        // started (and this one) share the photos.
-        std::vector<std::jthread> threads;
-        try {
-            for (int t = 1; t < jobs; ++t) threads.emplace_back(worker);
-        } catch (const std::system_error&) {
+        // What a killed run left of this run's outputs: never another run's (or shard's) files.
+        std::vector<std::string> mine;
+        mine.reserve(places.size());
+        for (size_t i : places) mine.push_back(plan.outputs[i]);
+        removeLeftoverTemporaries(mine);
+    }
+
+    const int total = int(places.size());
+    mw::BatchSettings settings;
+    settings.framePath = *frame;
+    settings.scale = options.scale;
+    settings.shadow = mw::DropShadow{options.shadowPosition, options.shadowDepth, options.shadowColor};
+    settings.mat = options.mat;
+    settings.setDpi = options.dpi;
+    settings.keepProportions = options.keepProportions;
+    // Every output records the resolution the frame was drawn for, so it prints at its size.
+    settings.dotsPerInch = options.dpiOut > 0 ? options.dpiOut : mw::printDotsPerInch(options.dpi, options.scale);
+    settings.background = options.background;
+    settings.flatten = options.flatten;
+    settings.keepMetadata = !options.strip;
+    settings.cores = std::max(1, env.cores);
+    settings.jobs = options.jobs > 0 ? options.jobs : settings.cores;
+
+    BatchReporter reporter(*env.out, err, total, env.progressLine && !options.quiet, options.reportJson, started);
+    std::function<bool(size_t)> skip;
+    if (options.skipExisting) skip = [&](size_t i) { return outputIsWhole(plan.outputs[i]); };
+    mw::runPhotoBatch(settings, photos, plan, places, skip, [&](const mw::BatchPhotoDone& done) {
+        PhotoReport report;
+        report.input = photos[done.place];
+        report.output = plan.outputs[done.place];
+        report.size = done.size;
+        report.ms = done.ms;
+        report.status = done.skipped ? PhotoStatus::Skipped : done.status ? PhotoStatus::Written : PhotoStatus::Failed;
+        report.error = done.status ? std::string() : done.status.reason();
+        if (done.status && !done.skipped) {
+            report.printWidthMm = mw::printMillimetres(done.width, settings.dotsPerInch);
+            report.printHeightMm = mw::printMillimetres(done.height, settings.dotsPerInch);
         }
-        worker();
+        reporter.photoDone(report);
+    });
+    // One sync of each file system written to before the summary: a run whose report has its
+    // summary line has every output on the disk. Syncing each output as it is renamed costs
+    // several milliseconds a photo; a power cut before this point can leave renamed outputs
+    // empty or cut short, which --skip-existing makes again.
+    bool syncFailed = false;
+    if (reporter.counts().written > 0) {
+        std::set<std::string> folders;
+        for (size_t i : places) {
+            const std::string& out = plan.outputs[i];
+            const size_t slash = out.find_last_of('/');
+            folders.insert(slash == std::string::npos ? std::string(".") : out.substr(0, slash + 1));
+        }
+        std::set<dev_t> synced;
+        for (const std::string& folder : folders) {
+            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0) continue;  // gone: its photos failed already
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && synced.insert(st.st_dev).second && ::syncfs(fd) != 0) {
+                err << "mountwell-frame: cannot write the outputs in " << folder << " to the disk: "
+                    << std::generic_category().message(errno) << "\n";
+                syncFailed = true;
+            }
+            ::close(fd);
+        }
     }
     reporter.end();
-    return anyFailed ? 1 : 0;
+    return reporter.counts().failed > 0 || syncFailed ? 1 : 0;
 }
 
 } // namespace mw::cli

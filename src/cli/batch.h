@@ -2,6 +2,7 @@
 // The work of mountwell-frame after parsing: find the frame, decide where every result goes,
 // frame the photos (several at a time) and report.
 #include "cli/cli_options.h"
+#include "compose/batch/photo_batch.h"
 #include "framelib/layered_library.h"
 #include "imaging/image.h"
 #include "imaging/status.h"
@@ -21,7 +22,7 @@ struct Environment {
     int cores = 1;
 };
 
-// Exit status: 0 all written, 1 some photo or the frame failed, 2 usage error.
+// Exit status: 0 all written or skipped, 1 some photo or the frame failed, 2 usage error.
 int run(const CliOptions& options, const Environment& env);
 
 // The library for the options: --library alone, else the program's (a portable copy's own
@@ -33,13 +34,9 @@ FrameLibrary libraryFor(const CliOptions& options, const std::string& programFol
 // pieces exist.
 Result<std::string> resolveFrame(const std::string& frameArg, const FrameLibrary& library, int dpi);
 
-struct OutputPlan {
-    Status fatal = Status::ok();       // the whole run is refused (bad -o)
-    std::vector<std::string> outputs;  // one per photo
-    std::vector<Status> refused;       // per photo: ok to go ahead, else why it is not written
-    std::string folderToCreate;        // -o folder that does not exist yet
-};
-OutputPlan planOutputs(const std::vector<std::string>& photos, const std::string& output, bool flatten);
+// Planning the outputs is the batch core's; the tool's tests and benchmarks name it here.
+using mw::OutputPlan;
+using mw::planOutputs;
 
 
 } // namespace mw::cli

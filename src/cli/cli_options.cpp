@@ -1,6 +1,7 @@
 #include "cli/cli_options.h"
 
 #include "cli/mat_options.h"
+#include "cli/shard.h"
 
 #include "imaging/color_names.h"
 
@@ -86,6 +87,23 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
         } else if (name == "--strip") {
             if (!flag()) return fail("option " + name + " takes no value");
             o.strip = true;
+        } else if (name == "--skip-existing" || name == "--quiet" || name == "-q" || name == "--null" ||
+                   name == "-0") {
+            if (!flag()) return fail("option " + name + " takes no value");
+            (name == "--skip-existing" ? o.skipExisting : name == "--null" || name == "-0" ? o.nullNames : o.quiet) =
+                true;
+        } else if (name == "--shard" || name == "--shard-count") {
+            if (!takeValue() || value.empty()) return fail("option " + name + " needs a value");
+            if (name == "--shard-count") {
+                const auto v = parseInt(value);
+                if (!v || *v < 1) return fail("--shard-count must be a whole number from 1 up, not \"" + value + "\"");
+                o.shardCount = *v;
+            } else {
+                // K/N is checked here; "env" when the variables are read.
+                if (value != "env" && !parseShard(value))
+                    return fail("--shard must be K/N with 1 <= K <= N, or env, not \"" + value + "\"");
+                o.shard = value;
+            }
         } else if (name == "--no-flatten") {
             if (!flag()) return fail("option " + name + " takes no value");
             o.flatten = false;
@@ -195,6 +213,7 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
     if (std::string error; !checkMatOptions(o, error)) return fail(error);
     if (o.action == Action::ContactSheet && o.photos.size() != 1)
         return fail("--contact-sheet takes exactly one photo");
+    if (o.shardCount > 0 && o.shard != "env") return fail("--shard-count goes with --shard env");
     if (o.action == Action::Frame) {
         if (o.photos.empty() && o.filesFrom.empty()) return fail("no photo given (see --help)");
         if (o.frame.empty()) return fail("no frame given: use --frame (see --list for the library)");
@@ -286,16 +305,28 @@ Output:
   -j N                frame N photos at a time (default: one per processor core)
   --files-from FILE   read more photos from FILE, one name per line (- for standard input),
                       after those given as arguments
-  --report json       print one JSON line per photo on standard output: input, output,
-                      size (bytes written), ms (time taken), print_mm (the printed width and
-                      height at the recorded resolution) and error (null when written)
+  -0, --null          --files-from names end with a NUL byte (as find -print0 writes
+                      them), so a name may hold a line break
+  --report json       print one JSON line per photo on standard output as it finishes:
+                      input, output, size (bytes written), ms (time taken), print_mm (the
+                      printed width and height at the recorded resolution), error (null
+                      unless failed) and status (written, skipped or failed); then one
+                      {"summary":{...}} line with the counts and the wall time
+  --skip-existing     pass over a photo whose output is there and whole (a JPEG or PNG
+                      that ends with its end marker, another format that decodes); an
+                      empty or cut-short output is made again
+  --shard K/N         frame only the photos whose place in the whole list (arguments, then
+                      --files-from) is K-1 modulo N: N runs with K = 1..N frame each photo once
+  --shard env         K and N from SLURM_ARRAY_TASK_ID (less SLURM_ARRAY_TASK_MIN) and
+                      SLURM_ARRAY_TASK_COUNT, or JOB_COMPLETION_INDEX with --shard-count N
+  -q, --quiet         no progress line on a terminal
 
   --help              show this text
   --version           show the version
 
 An input photo is never overwritten: a photo whose output would replace an input photo of the
-run is refused. The exit status is 0 when every photo was written, 1 when any failed (the
-others are still done) and 2 for a usage error.
+run is refused. The exit status is 0 when every photo was written or skipped, 1 when any
+failed (the others are still done) and 2 for a usage error.
 )";
 }
 

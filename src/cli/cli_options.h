@@ -30,6 +30,11 @@ struct CliOptions {
     std::string contactSheet;    // --contact-sheet OUT
     std::string filesFrom;       // --files-from FILE: more photos, one per line ("-": stdin)
     bool reportJson = false;     // --report json: one JSON line per photo on stdout
+    bool nullNames = false;      // -0 / --null: --files-from names end with NUL, not a line break
+    bool skipExisting = false;   // --skip-existing: pass over a photo whose output is whole
+    bool quiet = false;          // --quiet: no progress line
+    std::string shard;           // --shard K/N or "env"; empty: every photo
+    int shardCount = 0;          // --shard-count N: the count beside JOB_COMPLETION_INDEX
     // --make-frame PICTURE --name GROUP/NAME: a new library frame from a picture of a whole frame.
     std::string makeFramePicture;
     std::string newFrameGroup, newFrameName;

@@ -40,7 +40,18 @@ std::string printSize(const PhotoReport& r) {
 std::string reportLine(const PhotoReport& r) {
     return "{\"input\":" + jsonString(r.input) + ",\"output\":" + jsonString(r.output) +
            ",\"size\":" + std::to_string(r.size) + ",\"ms\":" + std::to_string(r.ms) + printSize(r) +
-           ",\"error\":" + (r.error.empty() ? std::string("null") : jsonString(r.error)) + "}";
+           ",\"error\":" + (r.error.empty() ? std::string("null") : jsonString(r.error)) + ",\"status\":\"" +
+           (r.status == PhotoStatus::Written   ? "written"
+            : r.status == PhotoStatus::Skipped ? "skipped"
+                                               : "failed") +
+           "\"}";
+}
+
+std::string summaryLine(int written, int skipped, int failed, double seconds) {
+    char wall[32];
+    std::snprintf(wall, sizeof wall, "%.3f", seconds);
+    return "{\"summary\":{\"written\":" + std::to_string(written) + ",\"skipped\":" + std::to_string(skipped) +
+           ",\"failed\":" + std::to_string(failed) + ",\"seconds\":" + wall + "}}";
 }
 
 } // namespace mw::cli

@@ -112,6 +112,7 @@ TMWMainForm::TMWMainForm(DesktopServicesPtr desktop, QWidget* parent)
 
     m_framing = new BackgroundFraming(this);
     m_outputWork = new BackgroundWork(this);
+    m_framePhotos = new FramePhotos(this, m_desktop);
     buildActions();
     buildMenus();
     buildToolBar();
@@ -193,6 +194,9 @@ void TMWMainForm::buildActions()
     bind(m_saveAsMenu, &TMWMainForm::SaveAsMenuClick);
     m_revert1 = make("Revert1", QStringLiteral("Revert Image..."));
     bind(m_revert1, &TMWMainForm::Revert1Click);
+    m_framePhotos1 = make("FramePhotos1", QStringLiteral("Frame Photos..."));
+    m_framePhotos1->setStatusTip(QStringLiteral("Frame many photos at once with the chosen frame and options"));
+    bind(m_framePhotos1, &TMWMainForm::FramePhotos1Click);
     m_newFrameFromPicture1 = make("NewFrameFromPicture1", QStringLiteral("New Frame from Picture..."));
     m_newFrameFromPicture1->setStatusTip(QStringLiteral("Make a frame of your own from a picture of a whole frame"));
     bind(m_newFrameFromPicture1, &TMWMainForm::NewFrameFromPicture1Click);
@@ -295,6 +299,7 @@ void TMWMainForm::buildMenus()
     m_fileMenu->setObjectName(QStringLiteral("File1"));
     m_fileMenu->addAction(m_open1);
     m_fileMenu->addAction(m_saveAsMenu);
+    m_fileMenu->addAction(m_framePhotos1);
     m_fileMenu->addSeparator();
     m_fileMenu->addAction(m_revert1);
     m_fileMenu->addSeparator();
@@ -929,6 +934,26 @@ void TMWMainForm::InsetSettings1Click()
     emit commandStarted(QStringLiteral("InsetSettings1Click"));
     runInsetSettings(this, *m_browser);
     m_tryOn->insetsChanged();
+}
+
+void TMWMainForm::FramePhotos1Click()
+{
+    emit commandStarted(QStringLiteral("FramePhotos1Click"));
+    if (m_browser->selectedIndex() < 0) {
+        m_desktop->showMessage(this, QMessageBox::Information, QStringLiteral("Choose a frame first."));
+        return;
+    }
+    FramePhotosChoice choice;
+    choice.framePath = frameFilePath(m_browser->selectedFileName());
+    choice.scale = scaleForIndex(m_browser->scaleIndex());
+    choice.shadow.position = m_optionsWindow->shadowPosition();
+    choice.shadow.depth = m_optionsWindow->shadowDepth();
+    choice.shadow.color = toColor(m_optionsWindow->shadowColor());
+    choice.background = toColor(m_optionsWindow->backgroundColor());
+    choice.setDpi = m_frames150dpi->isChecked() ? 150 : 300;
+    choice.mat = m_optionsWindow->matPanel()->matSpec();
+    choice.keepProportions = m_optionsWindow->matPanel()->keepProportions();
+    m_framePhotos->run(choice);
 }
 
 void TMWMainForm::NewFrameFromPicture1Click()

@@ -6,6 +6,7 @@
 #include "shell/background_framing.h"
 #include "shell/background_work.h"
 #include "settings/ui/desktop_services.h"
+#include "shell/frame_photos.h"
 #include "workspace/photo_document.h"
 #include "workspace/photo_prefetch.h"
 
@@ -114,6 +115,7 @@ public slots:
     void Open1Click();
     void SaveAsMenuClick();
     void Revert1Click();
+    void FramePhotos1Click();
     void NewFrameFromPicture1Click();
     void Exit1Click();
     // Edit menu.
@@ -183,6 +185,7 @@ private:
     std::map<QObject*, std::function<void()>> m_editShortcuts;
     BackgroundFraming* m_framing = nullptr;
     BackgroundWork* m_outputWork = nullptr;  // Save As and Copy
+    FramePhotos* m_framePhotos = nullptr;     // File, Frame Photos...
     bool m_busyShown = false;
     void run(void (TMWMainForm::*handler)());
     void showShownImage();
@@ -244,6 +247,7 @@ private:
     QAction* m_pasteMenu = nullptr;
     QAction* m_viewOptions1 = nullptr;
     QAction* m_insetSettings1 = nullptr;
+    QAction* m_framePhotos1 = nullptr;
     QAction* m_newFrameFromPicture1 = nullptr;
     QActionGroup* m_dpiGroup = nullptr;
     QAction* m_frames150dpi = nullptr;

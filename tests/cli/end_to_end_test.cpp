@@ -487,7 +487,12 @@ TEST_F(CliRun, FilesFromAListWithAReportPerPhoto) {
         const std::string line = r.output.substr(failed, r.output.find('\n', failed) - failed);
         EXPECT_NE(line.find("\"size\":0,"), std::string::npos) << line;
         EXPECT_NE(line.find("\"error\":\"Cannot open file"), std::string::npos) << line;
-        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '{'), 3) << r.output;
+        size_t lines = 0;
+        for (size_t at = 0; (at = r.output.find("{\"input\":", at)) != std::string::npos; ++at) ++lines;
+        EXPECT_EQ(lines, 3u) << r.output;
+        EXPECT_NE(r.output.find("{\"summary\":{\"written\":2,\"skipped\":0,\"failed\":1,\"seconds\":"),
+                  std::string::npos)
+            << r.output;
     }
     // Without names anywhere it is a usage error, as without photos.
     const path empty = dir / "empty.txt";
@@ -499,7 +504,8 @@ TEST_F(CliRun, FilesFromAListWithAReportPerPhoto) {
 TEST(JsonReport, StringsAreEscaped) {
     EXPECT_EQ(mw::cli::jsonString("a\"b\\c\nd\x01é"), "\"a\\\"b\\\\c\\nd\\u0001é\"");
     mw::cli::PhotoReport r{"in.png", "out.jpg", 12, 3, ""};
-    EXPECT_EQ(mw::cli::reportLine(r), R"({"input":"in.png","output":"out.jpg","size":12,"ms":3,"error":null})");
+    EXPECT_EQ(mw::cli::reportLine(r),
+              R"({"input":"in.png","output":"out.jpg","size":12,"ms":3,"error":null,"status":"written"})");
 }
 
 TEST_F(CliRun, ListPrintsGroupAndFrameNames) {
@@ -526,7 +532,8 @@ TEST(CliRunPlain, HelpVersionAndBadOption) {
     const ToolRun help = runTool({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* opt : {"--frame", "--library", "--dpi", "--scale", "--shadow", "--depth", "--shadow-color",
-                            "--background", "-o PATH", "--no-flatten", "-j N", "--list", "--version", "_framed.jpg"})
+                            "--background", "-o PATH", "--no-flatten", "-j N", "--list", "--version", "_framed.jpg",
+                            "--skip-existing", "--shard K/N", "--shard env", "-0, --null", "-q, --quiet"})
         EXPECT_NE(help.output.find(opt), std::string::npos) << opt;
     const ToolRun version = runTool({"--version"});
     EXPECT_EQ(version.status, 0);

@@ -1,6 +1,6 @@
 // The keys that output planning compares: taken from a folder's listing, they must be the keys
 // that asking the file system name by name gives, for every kind of entry.
-#include "cli/file_keys.h"
+#include "compose/batch/file_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -45,16 +45,16 @@ TEST_F(FileKeysTest, AListedFolderGivesTheKeysOfLookUps) {
     // Enough names asked for that every folder is listed rather than asked name by name.
     for (bool listed : {false, true}) {
         SCOPED_TRACE(listed ? "listed" : "asked name by name");
-        mw::cli::FileKeys keys;
+        mw::FileKeys keys;
         for (const std::string& p : paths)
             for (int i = 0; i < (listed ? 1000 : 1); ++i) keys.expect(p);
         for (const std::string& p : paths) {
-            mw::cli::FileKeys lookUp;
+            mw::FileKeys lookUp;
             EXPECT_EQ(keys.keyOfListed(p), lookUp.key(p)) << p;
         }
     }
     // What the keys must tell apart and bring together.
-    mw::cli::FileKeys keys;
+    mw::FileKeys keys;
     EXPECT_EQ(keys.key(d + "/photo.png"), keys.key(d + "/hard.png"));
     EXPECT_EQ(keys.key(d + "/photo.png"), keys.key(d + "/soft.png"));
     EXPECT_NE(keys.key(d + "/photo.png"), keys.key(d + "/other.png"));

@@ -1,4 +1,4 @@
-#include "cli/file_keys.h"
+#include "compose/batch/file_keys.h"
 
 #include <cerrno>
 #include <fstream>
@@ -15,7 +15,7 @@
 
 namespace fs = std::filesystem;
 
-namespace mw::cli {
+namespace mw {
 namespace {
 
 constexpr long kExt4Magic = 0xEF53;  // ext2, ext3 and ext4
@@ -203,4 +203,4 @@ const FileKeys::Listing& FileKeys::listing(const std::string& folder) {
     return listing;
 }
 
-} // namespace mw::cli
+} // namespace mw

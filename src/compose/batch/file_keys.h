@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace mw::cli {
+namespace mw {
 
 class FileKeys {
 public:
@@ -57,4 +57,4 @@ private:
     size_t* m_lastExpected = nullptr;
 };
 
-} // namespace mw::cli
+} // namespace mw

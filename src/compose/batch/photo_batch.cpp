@@ -1,0 +1,249 @@
+#include "compose/batch/photo_batch.h"
+
+#include "compose/batch/file_keys.h"
+#include "compose/streamed_framing.h"
+#include "imaging/canvas.h"
+#include "imaging/image_io.h"
+#include "imaging/parallel.h"
+#include "imaging/photo_metadata.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace mw {
+namespace {
+
+// The output a photo gets: its stem + "_framed.jpg" (".png" unflattened), in `folder` (ends
+// with "/") or beside the photo when `folder` is empty. Plain names are put together by hand, a
+// hundred thousand of them cost little; others (".hidden", "a//b", "x/") as std::filesystem
+// spells them.
+std::string defaultOutputPath(const std::string& photo, const std::string& folder, bool flatten) {
+    const char* tail = flatten ? "_framed.jpg" : "_framed.png";
+    const size_t slash = photo.rfind('/');
+    const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    const bool plain = nameAt < photo.size() && photo[nameAt] != '.' && (slash == std::string::npos || slash == 0 ||
+                                                                          photo[slash - 1] != '/');
+    if (!plain) {
+        const std::string name = fs::path(photo).stem().string() + tail;
+        return ((folder.empty() ? fs::path(photo).parent_path() : fs::path(folder)) / name).string();
+    }
+    const size_t dot = photo.rfind('.');
+    const size_t stemEnd = dot != std::string::npos && dot > nameAt ? dot : photo.size();
+    std::string out = folder.empty() ? photo.substr(0, nameAt) : folder;
+    out.append(photo, nameAt, stemEnd - nameAt);
+    out += tail;
+    return out;
+}
+
+mw::Status checkOutputExtension(const std::string& path, bool flatten) {
+    using mw::Status;
+    const std::string ext = mw::fileExtension(path);
+    if (ext.empty()) return Status::fail("-o " + path + ": the file name needs an extension (.jpg, .png, ...)");
+    if (!mw::canWrite(ext)) return Status::fail("-o " + path + ": cannot write \"." + ext + "\" files");
+    if (!flatten && ext != "png" && ext != "tif" && ext != "tiff")
+        return Status::fail("--no-flatten keeps the transparency, which needs a .png or .tif output, not \"." + ext +
+                            "\"");
+    return Status::ok();
+}
+
+
+// The camera data of a photo that goes row by row. A small file is read whole and the data
+// taken from memory: one read instead of the metadata reader's several opens and seeks, which
+// cost more than the photo itself in a batch of small photos. A large one is not held whole.
+constexpr off_t kReadWholeUpTo = off_t(1) << 20;
+mw::PhotoMetadata streamedPhotoMetadata(const std::string& photoPath) {
+    struct stat st {};
+    if (::stat(photoPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kReadWholeUpTo)
+        return mw::readPhotoMetadataFile(photoPath);
+    try {
+        return mw::readPhotoMetadata(mw::readFileBytes(photoPath));
+    } catch (const std::exception&) {
+        return {};  // as the file reader gives; the framing reports an unreadable photo
+    }
+}
+
+// Frames one photo file into one output file. A JPEG made into a flattened JPEG goes row by
+// row, never held whole, when the frame allows it.
+mw::Status frameOneFile(const std::string& photoPath, const std::string& outputPath,
+                         const mw::FramingRequest& request, const mw::ReadOptions& readOptions, bool flatten,
+                         bool keepMetadata, mw::Color background, mw::StreamedFramer& framer, double dotsPerInch,
+                         int& writtenW, int& writtenH) {
+    const std::string photoExt = mw::fileExtension(photoPath);
+    // The colour profile stays even without the camera data: the pixels mean nothing without it.
+    auto kept = [keepMetadata](mw::PhotoMetadata found) { return keepMetadata ? found : found.colourOnly(); };
+    mw::PhotoMetadata metadata;
+    const bool streamable =
+        flatten && mw::isJpegExtension(photoExt) && mw::isJpegExtension(mw::fileExtension(outputPath));
+    if (streamable) {
+        metadata = kept(streamedPhotoMetadata(photoPath));
+        const mw::StreamedFraming streamed = framer.frame(photoPath, outputPath, metadata);
+        switch (streamed.outcome) {
+        case mw::StreamedFraming::Outcome::Written:
+            writtenW = streamed.width;
+            writtenH = streamed.height;
+            return mw::Status::ok();
+        case mw::StreamedFraming::Outcome::PhotoFailed:
+            return mw::Status::fail("cannot read the photo: " + streamed.status.reason());
+        case mw::StreamedFraming::Outcome::EncodeFailed:
+            return mw::Status::fail("cannot write " + outputPath + ": " + streamed.status.reason());
+        case mw::StreamedFraming::Outcome::FrameFailed:
+            return streamed.status;
+        case mw::StreamedFraming::Outcome::Declined:
+            break;
+        }
+    }
+    const std::vector<uint8_t> bytes = mw::readFileBytes(photoPath);  // throws FileError
+    // The camera data from the bytes in hand rather than the file opened again.
+    if (!streamable) metadata = kept(mw::readPhotoMetadata(bytes));
+    mw::Image photo;
+    const mw::Status rs = mw::decodeImage(bytes, photoExt, photo, readOptions);
+    if (!rs) return mw::Status::fail("cannot read the photo: " + rs.reason());
+    const mw::ColourTransformPtr colours = mw::framingColours(metadata.icc);
+    mw::FramingRequest photoRequest = request;
+    photoRequest.frameColours = colours;
+    mw::Result<mw::FramingResult> framed = mw::framePhoto(std::move(photo), photoRequest);
+    if (!framed) return framed.status();
+    mw::FramingResult& result = *framed;
+    if (flatten) mw::flattenInPlace(result.image, mw::inPhotoSpace(background, colours));
+    mw::WriteOptions wo;
+    wo.jpegQuality = kBatchJpegQuality;
+    wo.metadata = &metadata;
+    wo.dotsPerInch = dotsPerInch;
+    const mw::Status ws = mw::writeImage(outputPath, result.image, wo);
+    if (!ws) return mw::Status::fail("cannot write " + outputPath + ": " + ws.reason());
+    writtenW = result.image.width();
+    writtenH = result.image.height();
+    return mw::Status::ok();
+}
+
+
+} // namespace
+
+OutputPlan planOutputs(const std::vector<std::string>& photos, const std::string& output, bool flatten) {
+    OutputPlan plan;
+    std::error_code ec;
+    const bool many = photos.size() > 1;
+    const bool outputIsFolder =
+        !output.empty() && (fs::is_directory(output, ec) || output.back() == '/' || many);
+    if (!output.empty() && !outputIsFolder) {
+        plan.fatal = checkOutputExtension(output, flatten);
+        if (!plan.fatal) return plan;
+    }
+    if (outputIsFolder) {
+        if (fs::exists(output, ec) && !fs::is_directory(output, ec)) {
+            plan.fatal = mw::Status::fail("-o " + output + ": with several photos this must be a folder, and it is a file");
+            return plan;
+        }
+        if (!fs::exists(output, ec)) plan.folderToCreate = output;
+    }
+    std::string folder;  // -o folder with its "/"
+    if (outputIsFolder) folder = output.back() == '/' ? output : output + '/';
+    plan.outputs.reserve(photos.size());
+    for (const std::string& photo : photos)
+        plan.outputs.push_back(output.empty() || outputIsFolder ? defaultOutputPath(photo, folder, flatten) : output);
+    FileKeys keys;
+    for (const std::string& photo : photos) keys.expect(photo);
+    for (const std::string& out : plan.outputs) keys.expect(out);
+    std::unordered_map<std::string, size_t> inputs;  // key -> first photo with it
+    inputs.reserve(photos.size());
+    for (size_t i = 0; i < photos.size(); ++i) inputs.try_emplace(keys.keyOfListed(photos[i]), i);
+    std::unordered_map<std::string, size_t> taken;  // key -> photo whose output it is
+    taken.reserve(photos.size());
+    plan.refused.resize(photos.size(), mw::Status::ok());
+    for (size_t i = 0; i < photos.size(); ++i) {
+        const std::string k = keys.keyOfListed(plan.outputs[i]);
+        if (const auto in = inputs.find(k); in != inputs.end())
+            plan.refused[i] = mw::Status::fail("refused: the output " + plan.outputs[i] +
+                                               " would overwrite the input photo " + photos[in->second]);
+        else if (const auto [out, added] = taken.try_emplace(k, i); !added)
+            plan.refused[i] = mw::Status::fail("refused: the output " + plan.outputs[i] +
+                                               " is already the output of " + photos[out->second]);
+    }
+    return plan;
+}
+
+
+void runPhotoBatch(const BatchSettings& settings, const std::vector<std::string>& photos, const OutputPlan& plan,
+                   const std::vector<size_t>& places, const std::function<bool(size_t place)>& skip,
+                   const std::function<void(const BatchPhotoDone&)>& done, const std::atomic<bool>* cancel) {
+    const int total = int(places.size());
+    if (total == 0) return;
+    const int cores = std::max(1, settings.cores);
+    const int jobs = std::clamp(settings.jobs, 1, total);
+    // Photos in parallel share the cores with the row-parallel kernels inside each framing.
+    const int kernelWorkers = std::max(1, cores / jobs);
+
+    FramingRequest request;
+    request.framePath = QString::fromStdString(settings.framePath);
+    request.scale = settings.scale;
+    request.shadow = settings.shadow;
+    request.keepBeforeShadow = false;
+    request.mat = settings.mat;
+    request.setDpi = settings.setDpi;
+    request.keepProportions = settings.keepProportions;
+    // Every photo of the batch takes the same pieces: read and scale them once.
+    FramePieceCache pieces;
+    request.pieces = &pieces;
+    // Room for the drop shadow's border and the mat, so framing grows the decoded photo in place.
+    ReadOptions readOptions;
+    if (const auto shadow = dropShadowParams(request.shadow))
+        readOptions.reserveMargin = softShadowGrowth(*shadow);
+    readOptions.reserveMargin += matReserveMargin(request);
+    // JPEG to JPEG: one framer for the batch, so photos of one size share their frame.
+    StreamedFramer framer(request, settings.background, kBatchJpegQuality);
+    framer.setDotsPerInch(settings.dotsPerInch);
+
+    std::atomic<int> next{0};
+    auto worker = [&]() {
+        const WorkerBudget budget(kernelWorkers);
+        for (int n = next++; n < total; n = next++) {
+            if (cancel && cancel->load()) return;
+            const size_t i = places[size_t(n)];
+            const auto started = std::chrono::steady_clock::now();
+            BatchPhotoDone outcome;
+            outcome.place = i;
+            outcome.status = plan.refused[i];
+            if (outcome.status && skip && skip(i)) {
+                outcome.skipped = true;
+            } else if (outcome.status) {
+                try {
+                    outcome.status = frameOneFile(photos[i], plan.outputs[i], request, readOptions, settings.flatten,
+                                                  settings.keepMetadata, settings.background, framer,
+                                                  settings.dotsPerInch, outcome.width, outcome.height);
+                } catch (const std::bad_alloc&) {
+                    outcome.status = Status::fail("not enough memory");
+                } catch (const std::exception& e) {
+                    outcome.status = Status::fail(e.what());
+                }
+            }
+            if (outcome.status) {
+                std::error_code ec;
+                outcome.size = fs::file_size(plan.outputs[i], ec);
+            }
+            outcome.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                               started).count();
+            done(outcome);
+        }
+    };
+    // Joined on every way out; when the system gives fewer threads than asked, the ones
+    // started (and this one) share the photos.
+    std::vector<std::jthread> threads;
+    try {
+        for (int t = 1; t < jobs; ++t) threads.emplace_back(worker);
+    } catch (const std::system_error&) {
+    }
+    worker();
+}
+
+} // namespace mw

@@ -1,0 +1,76 @@
+#pragma once
+// File, "Frame Photos...": many photos framed with the window's frame, scale, shadow and
+// background into files, through the batch tool's core on a thread of its own, with a progress
+// dialog whose Cancel leaves only whole outputs and the failures listed at the end.
+#include "compose/framing.h"
+#include "imaging/image.h"
+#include "settings/ui/desktop_services.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+class QWidget;
+
+namespace mw {
+
+struct FramePhotosChoice {
+    QString framePath;  // the frame file (thumbnail ".png")
+    double scale = 1.0;
+    DropShadow shadow;
+    MatSpec mat;
+    int setDpi = 150;
+    bool keepProportions = false;
+    Color background{255, 255, 255};
+};
+
+class FramePhotos : public QObject {
+    Q_OBJECT
+public:
+    // The photos to frame (empty: none chosen) and where the outputs go ("" beside the photos,
+    // nothing: the user cancelled). Tests answer them instead of the user.
+    using PhotoChooser = std::function<QStringList(QWidget* parent)>;
+    using FolderChooser = std::function<std::optional<QString>(QWidget* parent)>;
+
+    // `desktop` shows the failures at the end.
+    FramePhotos(QWidget* window, DesktopServicesPtr desktop, PhotoChooser photos = {}, FolderChooser folder = {});
+    // A batch under way is cancelled; the photo being written is finished whole first.
+    ~FramePhotos() override;
+
+    // Who answers the two questions from now on (tests).
+    void setChoosers(PhotoChooser photos, FolderChooser folder);
+
+    // The menu command: asks for the photos and the folder, then starts.
+    void run(const FramePhotosChoice& choice);
+    // Frames `photos` into `folder` ("" beside each photo), named and kept from colliding as the
+    // batch tool does. Nothing happens while a batch is under way.
+    void start(const QStringList& photos, const QString& folder, const FramePhotosChoice& choice);
+    bool busy() const { return m_thread.joinable(); }
+
+signals:
+    void finished(int written, int failed, bool cancelled);
+
+private:
+    void photoDone(const QString& failure);
+    void batchDone();
+
+    QWidget* m_window;
+    DesktopServicesPtr m_desktop;
+    PhotoChooser m_choosePhotos;
+    FolderChooser m_chooseFolder;
+    QPointer<QProgressDialog> m_progress;  // deletes itself when closed
+    std::thread m_thread;
+    std::atomic<bool> m_cancel{false};
+    int m_total = 0;
+    int m_done = 0;
+    QStringList m_failures;
+};
+
+} // namespace mw
