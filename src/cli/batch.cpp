@@ -165,7 +165,6 @@ private:
     std::mutex m_mutex;
 };
 
-constexpr int kJpegQuality = 90;
 
 // The camera data of a photo that goes row by row. A small file is read whole and the data
 // taken from memory: one read instead of the metadata reader's several opens and seeks, which
@@ -186,7 +185,8 @@ mw::PhotoMetadata streamedPhotoMetadata(const std::string& photoPath) {
 // row, never held whole, when the frame allows it.
 mw::Status frameOneFile(const std::string& photoPath, const std::string& outputPath,
                          const mw::FramingRequest& request, const mw::ReadOptions& readOptions, bool flatten,
-                         bool keepMetadata, mw::Color background, mw::StreamedFramer& framer) {
+                         bool keepMetadata, mw::Color background, mw::StreamedFramer& framer,
+                         const CliOptions& options) {
     const std::string photoExt = mw::fileExtension(photoPath);
     // The colour profile stays even without the camera data: the pixels mean nothing without it.
     auto kept = [keepMetadata](mw::PhotoMetadata found) { return keepMetadata ? found : found.colourOnly(); };
@@ -223,7 +223,8 @@ mw::Status frameOneFile(const std::string& photoPath, const std::string& outputP
     mw::FramingResult& result = *framed;
     if (flatten) mw::flattenInPlace(result.image, mw::inPhotoSpace(background, colours));
     mw::WriteOptions wo;
-    wo.jpegQuality = kJpegQuality;
+    wo.jpegQuality = options.quality;
+    wo.lossless = options.lossless;
     wo.metadata = &metadata;
     const mw::Status ws = mw::writeImage(outputPath, result.image, wo);
     if (!ws) return mw::Status::fail("cannot write " + outputPath + ": " + ws.reason());
@@ -415,7 +416,7 @@ int run(const CliOptions& options, const Environment& env) {
         readOptions.reserveMargin = mw::softShadowGrowth(*shadow);
 
     // JPEG to JPEG: one framer for the batch, so photos of one size share their frame.
-    mw::StreamedFramer framer(request, options.background, kJpegQuality);
+    mw::StreamedFramer framer(request, options.background, options.quality);
 
     Reporter reporter(env, total);
     std::atomic<int> next{0};
@@ -429,7 +430,7 @@ int run(const CliOptions& options, const Environment& env) {
             if (outcome) {
                 try {
                     outcome = frameOneFile(photoPath, plan.outputs[i], request, readOptions, options.flatten,
-                                           !options.strip, options.background, framer);
+                                           !options.strip, options.background, framer, options);
                 } catch (const std::bad_alloc&) {
                     outcome = mw::Status::fail("not enough memory");
                 } catch (const std::exception& e) {

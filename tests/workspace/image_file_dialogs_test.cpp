@@ -114,11 +114,12 @@ void ImageFileDialogsTest::openDialogSetup()
     OpenImageDialog dialog;
     QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptOpen);
     QCOMPARE(dialog.fileMode(), QFileDialog::AnyFile);  // a missing name reaches the load
-    QCOMPARE(dialog.nameFilters().size(), 23);
+    QCOMPARE(dialog.nameFilters().size(), 24);
     auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     QVERIFY(combo);
     QCOMPARE(combo->currentIndex(), 0);
     QCOMPARE(combo->itemText(4), QStringLiteral("JPEG Bitmap (*.jpg;*.jpeg;*.jpe;*.jif)"));
+    QCOMPARE(combo->itemText(23), QStringLiteral("Camera and Web Photos (*.heic;*.heif;*.avif;*.jxl;*.webp;*.dng)"));
     QVERIFY(dialog.findChild<QWidget*>(QStringLiteral("PreviewPane")));
 }
 
