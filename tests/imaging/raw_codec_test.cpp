@@ -87,6 +87,37 @@ TEST(RawReaderTest, TheRecordedWhiteBalanceWinsOverTheScenesAverage)
     }
 }
 
+TEST(RawReaderTest, SmallRequestsGetTheEmbeddedPreviewWhenItIsLargeEnough)
+{
+    mwtest::DngSpec s;
+    s.previewWidth = 40;
+    s.previewHeight = 30;
+    s.orientation = 6;
+    const Bytes dng = mwtest::makeDng(s);
+    struct Case {
+        int atLeastWidth, atLeastHeight;
+        bool preview;
+    };
+    // The preview turned upright is 30 x 40.
+    for (const Case c : {Case{30, 40, true}, Case{20, 20, true}, Case{31, 10, false}, Case{0, 0, false}}) {
+        ReadOptions options;
+        options.decodeAtLeastWidth = c.atLeastWidth;
+        options.decodeAtLeastHeight = c.atLeastHeight;
+        Image img;
+        ASSERT_TRUE(decodeImage(dng, "dng", img, options));
+        const Rgba p = img.pixel(img.width() / 2, img.height() / 2);
+        if (c.preview) {
+            EXPECT_EQ(img.width(), 30);
+            EXPECT_EQ(img.height(), 40);
+            EXPECT_GT(p.b, p.r + 100) << "the blue preview";
+        } else {
+            EXPECT_EQ(img.width(), 48) << "the developed raw, upright";
+            EXPECT_EQ(img.height(), 64);
+            EXPECT_LT(std::abs(int(p.b) - int(p.g)), 20) << "grey, not the preview";
+        }
+    }
+}
+
 TEST(RawReaderTest, KeepsTheCamerasData)
 {
     mwtest::DngSpec s;

@@ -271,8 +271,8 @@ enum class CutOff {
     FirstPicture, // fail, or give the whole file's picture when its first picture is all there
                   // (a video cut after it)
     TrailerOnly,  // fail, except when only the closing bytes after the last pixel are gone (GIF's
-                  // trailer byte, the TGA 2.0 footer): then every pixel is there and the picture
-                  // decodes exactly as the whole file
+                  // trailer byte, the TGA 2.0 footer, a TIFF's last directory link): then every pixel
+                  // is there and the picture decodes exactly as the whole file
 };
 
 struct Format {
@@ -296,12 +296,12 @@ const Format kReadable[] = {
     {"dcx", CutOff::Refuse},       {"wbmp", CutOff::Refuse},      {"ico", CutOff::Refuse},
     {"cur", CutOff::Refuse},       {"heic", CutOff::Refuse},      {"heif", CutOff::Refuse},
     {"hif", CutOff::Refuse},       {"avif", CutOff::Refuse},      {"jxl", CutOff::Refuse},
-    {"psd", CutOff::Refuse},       {"psb", CutOff::Refuse},       {"dng", CutOff::Refuse},
+    {"psd", CutOff::Refuse},       {"psb", CutOff::Refuse},       {"dng", CutOff::TrailerOnly},
     {"avi", CutOff::FirstPicture}};
 
 // The closing bytes a TrailerOnly format may lose: GIF's one-byte trailer, the 26-byte TGA
-// footer.
-size_t trailerBytes(const std::string& ext) { return ext == "gif" ? 1 : 26; }
+// footer, the zero "next directory" offset that ends libtiff's DNG.
+size_t trailerBytes(const std::string& ext) { return ext == "gif" ? 1 : ext == "dng" ? 4 : 26; }
 
 class RobustnessTest : public ::testing::TestWithParam<Format> {};
 
@@ -325,7 +325,7 @@ TEST_P(RobustnessTest, HostileInputFailsWithAReasonAndNeverCrashes)
         Status st = decodeImage(valid, ext, whole);
         ASSERT_TRUE(st) << "the sample itself must decode: " << st.reason();
     }
-    const bool tga = GetParam().cutOff == CutOff::TrailerOnly && ext != "gif";
+    const bool tga = GetParam().cutOff == CutOff::TrailerOnly && ext != "gif" && ext != "dng";
     for (size_t cut : {size_t(1), size_t(2), size_t(7), size_t(16), size_t(40), valid.size() / 3,
                        valid.size() / 2, valid.size() * 3 / 4, valid.size() - 1}) {
         if (cut > 0 && cut < valid.size()) {

@@ -32,6 +32,9 @@ Status librawFailure(int code)
     }
 }
 
+// LibRaw reads past a cut-off file as zeros; it reports the gap to this handler.
+void noteDataError(void* data, const char*, const int) { *static_cast<bool*>(data) = true; }
+
 // LibRaw's flip (0, 3, 5, 6) as an EXIF orientation.
 int orientationOf(int flip)
 {
@@ -79,8 +82,15 @@ Status decodeRaw(Bytes in, Image& out, DecodeExtras& extras)
     params.use_camera_wb = 1;
     params.output_color = 1;  // sRGB
     params.output_bps = 8;
+    bool dataError = false;
+    raw->set_dataerror_handler(noteDataError, &dataError);
     if (const int rc = raw->open_buffer(const_cast<uint8_t*>(in.data()), in.size()); rc != LIBRAW_SUCCESS)
         return librawFailure(rc);
+    // The raw data must be in the file: LibRaw would read missing bytes as black.
+    const auto& unpacker = raw->get_internal_data_pointer()->unpacker_data;
+    if (unpacker.data_offset <= 0 || uint64_t(unpacker.data_offset) >= in.size() ||
+        uint64_t(unpacker.data_offset) + unpacker.data_size > in.size())
+        return rawFail("the file is truncated");
     // The sizes LibRaw states before it allocates anything for the pixels.
     const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
     if (Status st = checkDecodeSize(sizes.raw_width, sizes.raw_height); !st)
@@ -95,6 +105,8 @@ Status decodeRaw(Bytes in, Image& out, DecodeExtras& extras)
         return librawFailure(rc);
     if (const int rc = raw->dcraw_process(); rc != LIBRAW_SUCCESS)
         return librawFailure(rc);
+    if (dataError)
+        return rawFail("the raw data is damaged or cut short");
     int rc = LIBRAW_SUCCESS;
     std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> picture(
         raw->dcraw_make_mem_image(&rc), LibRaw::dcraw_clear_mem);
