@@ -103,6 +103,7 @@ const FileFormat kFormats[] = {
     {"avi mpg mpeg wmv", "Video", "video/x-msvideo;video/mpeg;video/x-ms-wmv;", codecs::decodeVideo, nullptr, ""},
     // Read when picked through All Files; not offered to the desktop as a video player.
     {"mp4 m4v mov mkv webm", "Video", "", codecs::decodeVideo, nullptr, ""},
+    {"wmf", "Windows Metafile", "image/wmf;image/x-wmf;", codecs::decodeWmf, nullptr, ""},
     {"psd psb", "Photoshop PSD", "image/vnd.adobe.photoshop;", codecs::decodePsd, nullptr, ""},
 };
 

@@ -45,7 +45,7 @@ TEST(FormatTableTest, EveryExtensionHasOneRowAndEveryRowReadsOrWrites)
 // Patterns the Open dialog offers whose readers are not written yet: the dialog keeps its
 // long-standing entries, and these files get "no reader for the file type".
 const std::set<std::string> kOfferedWithoutReader = {
-    "wmf", "emf"};
+    "emf"};
 
 TEST(FormatTableTest, OpenPatternsHaveReadersExceptTheListedOnes)
 {

@@ -8,6 +8,7 @@
 #include "support/psd_fixtures.h"
 #include "support/dng_fixtures.h"
 #include "support/video_fixtures.h"
+#include "support/wmf_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,13 @@ Bytes headerClaiming(const std::string& ext, int64_t w, int64_t h)
         Writer hdlr;
         hdlr.be32(33).str("hdlr").be32(0).be32(0).str("pict").zeros(12).u8(0);
         f.be32(12 + uint32_t(hdlr.b.size() + iprp.b.size())).str("meta").be32(0).append(hdlr.b).append(iprp.b);
+    } else if (ext == "wmf") {
+        // One unit per inch: the frame's units are inches.
+        mwtest::WmfSpec s;
+        s.right = int16_t(std::min<int64_t>(w, 32767));
+        s.bottom = int16_t(std::min<int64_t>(h, 32767));
+        s.inch = 1;
+        f.append(mwtest::makeWmf(s));
     } else if (ext == "avi") {
         // The headers of a one-stream MPEG-4 video claiming the size, and no pictures.
         Writer strl, hdrl;
@@ -226,6 +234,8 @@ Bytes validFile(const std::string& ext)
             rgb.insert(rgb.end(), {uint8_t(i * 7), uint8_t(i * 3), uint8_t(255 - i)});
         return ext == "jxl" ? mwtest::makeJxl(13, 9, rgb, {}) : mwtest::makeHeif(ext == "avif", 13, 9, rgb, {});
     }
+    if (ext == "wmf")
+        return mwtest::makeWmf({});
     if (ext == "avi") {
         char name[] = "/tmp/mw_robust_XXXXXX";
         const int fd = mkstemp(name);
@@ -297,7 +307,7 @@ const Format kReadable[] = {
     {"cur", CutOff::Refuse},       {"heic", CutOff::Refuse},      {"heif", CutOff::Refuse},
     {"hif", CutOff::Refuse},       {"avif", CutOff::Refuse},      {"jxl", CutOff::Refuse},
     {"psd", CutOff::Refuse},       {"psb", CutOff::Refuse},       {"dng", CutOff::TrailerOnly},
-    {"avi", CutOff::FirstPicture}};
+    {"avi", CutOff::FirstPicture}, {"wmf", CutOff::Refuse}};
 
 // The closing bytes a TrailerOnly format may lose: GIF's one-byte trailer, the 26-byte TGA
 // footer, the zero "next directory" offset that ends libtiff's DNG.

@@ -89,6 +89,9 @@ Status decodeRaw(Bytes in, Image& out, DecodeExtras& extras);
 Status decodeVideo(Bytes in, Image& out, DecodeExtras& extras);
 Status decodeVideoFile(const std::string& path, Image& out, DecodeExtras& extras);
 
+// Windows metafiles (libwmf), drawn at their stated size at 96 dots per inch.
+Status decodeWmf(Bytes in, Image& out, DecodeExtras& extras);
+
 Status decodeBmp(Bytes in, Image& out, DecodeExtras& extras);
 // `icc`, when given, is embedded after the pixels (a version 5 header points at it).
 Status encodeBmp(const Image& image, std::vector<uint8_t>& out, std::span<const uint8_t> icc = {});
