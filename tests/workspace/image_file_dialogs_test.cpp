@@ -50,13 +50,14 @@ void ImageFileDialogsTest::saveDialogSetup()
     QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
     QCOMPARE(dialog.defaultSuffix(), QStringLiteral("jpg"));
     QVERIFY(!dialog.testOption(QFileDialog::DontConfirmOverwrite));
-    QCOMPARE(dialog.nameFilters().size(), 15);
+    QCOMPARE(dialog.nameFilters().size(), 18);
     QCOMPARE(dialog.selectedTypeIndex(), 0);
     // The user sees the descriptions exactly as listed.
     auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     QVERIFY(combo);
     QCOMPARE(combo->itemText(0), QStringLiteral("JPEG Bitmap (JPG)"));
     QCOMPARE(combo->itemText(6), QStringLiteral("OS/2 Bitmap (BMP)"));
+    QCOMPARE(combo->itemText(17), QStringLiteral("JPEG XL (JXL)"));
 }
 
 void ImageFileDialogsTest::typeChangeReplacesExtension_data()
