@@ -6,6 +6,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libpng-dev zlib1g-dev libjpeg62-turbo-dev libopenjp2-7-dev libtiff-dev libgif-dev libwebp-dev
   libexiv2-dev liblcms2-dev libheif-dev libjxl-dev libaom-dev
+  libraw-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libwmf-dev gsfonts
   libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps imagemagick libvips-tools libjpeg-turbo-progs

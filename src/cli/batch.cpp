@@ -237,6 +237,8 @@ int run(const CliOptions& options, const Environment& env) {
     // Every output records the resolution the frame was drawn for, so it prints at its size.
     settings.dotsPerInch = options.dpiOut > 0 ? options.dpiOut : mw::printDotsPerInch(options.dpi, options.scale);
     settings.background = options.background;
+    settings.quality = options.quality;
+    settings.lossless = options.lossless;
     settings.flatten = options.flatten;
     settings.keepMetadata = !options.strip;
     settings.cores = std::max(1, env.cores);

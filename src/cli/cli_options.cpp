@@ -4,6 +4,7 @@
 #include "cli/shard.h"
 
 #include "imaging/color_names.h"
+#include "imaging/format_table.h"
 
 #include <array>
 #include <charconv>
@@ -104,6 +105,14 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
                     return fail("--shard must be K/N with 1 <= K <= N, or env, not \"" + value + "\"");
                 o.shard = value;
             }
+        } else if (name == "--lossless") {
+            if (!flag()) return fail("option " + name + " takes no value");
+            o.lossless = true;
+        } else if (name == "--quality") {
+            if (!takeValue()) return fail("option " + name + " needs a value");
+            const auto v = parseInt(value);
+            if (!v || *v < 1 || *v > 100) return fail("--quality must be a whole number from 1 to 100, not \"" + value + "\"");
+            o.quality = *v;
         } else if (name == "--no-flatten") {
             if (!flag()) return fail("option " + name + " takes no value");
             o.flatten = false;
@@ -229,7 +238,35 @@ ParseResult parseArguments(int argc, const char* const* argv) {
 
 std::string versionText() { return std::string("mountwell-frame ") + MW_VERSION + "\n"; }
 
+namespace {
+
+// "jpg jpeg png" wrapped to lines of at most `width` characters after `indent` spaces.
+std::string wrapped(const std::string& words, size_t indent, size_t width) {
+    std::string out, line;
+    size_t from = 0;
+    while (from < words.size()) {
+        size_t to = words.find(' ', from);
+        if (to == std::string::npos) to = words.size();
+        const std::string word = words.substr(from, to - from);
+        if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
+            out += std::string(indent, ' ') + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        from = to + 1;
+    }
+    if (!line.empty()) out += std::string(indent, ' ') + line + "\n";
+    return out;
+}
+
+} // namespace
+
 std::string helpText() {
+    return usageText() + "\nFormats, by extension:\n  read:\n" + wrapped(mw::readableExtensions(), 4, 94) +
+           "  written:\n" + wrapped(mw::writableExtensions(), 4, 94);
+}
+
+std::string usageText() {
     return R"(Usage: mountwell-frame [options] PHOTO...
        mountwell-frame --make-frame PICTURE --name GROUP/NAME [options]
 
@@ -292,10 +329,12 @@ Shadow and background:
 Output:
   -o PATH             with one photo: the output file, or a folder to write into;
                       with several photos: the folder to write into (created when missing).
-                      The file type follows the extension (.jpg, .png, .tif, .bmp, ...).
+                      The file type follows the extension (see "Formats" below).
                       Without -o each result goes beside its photo.
                       Names made for you: PHOTO's base name + "_framed.jpg"
-                      (+ "_framed.png" with --no-flatten). JPEG is written at quality 90.
+                      (+ "_framed.png" with --no-flatten).
+  --quality N         quality of JPEG, WebP, AVIF and JPEG XL outputs, 1 to 100 (default 90)
+  --lossless          write WebP, AVIF and JPEG XL outputs lossless
   --no-flatten        keep the transparency (shadow, opening) instead of flattening onto the
                       background; needs a .png or .tif output
   --strip             leave out the photo's camera data (EXIF, XMP, IPTC), which .jpg, .png

@@ -26,6 +26,8 @@ struct CliOptions {
     std::string output;          // empty: beside each photo
     bool flatten = true;
     bool strip = false;          // leave the photo's EXIF, XMP and IPTC out of the outputs
+    int quality = 90;            // --quality N: JPEG, WebP, AVIF and JPEG XL outputs
+    bool lossless = false;       // --lossless: WebP, AVIF and JPEG XL outputs keep every pixel
     int jobs = 0;                // 0: one per core
     std::string contactSheet;    // --contact-sheet OUT
     std::string filesFrom;       // --files-from FILE: more photos, one per line ("-": stdin)
@@ -56,7 +58,8 @@ struct ParseResult {
 ParseResult parseArguments(const std::vector<std::string>& args);
 ParseResult parseArguments(int argc, const char* const* argv);
 
-std::string helpText();
+std::string helpText();   // the usage, then the formats read and written
+std::string usageText();  // the options alone
 std::string versionText();
 
 // Name of a shadow position code as the command line spells it ("lower-right").

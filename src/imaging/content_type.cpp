@@ -64,6 +64,8 @@ std::string contentExtension(std::span<const uint8_t> d)
         return "jxl";
     if (isHeif(d))
         return "heic";
+    if (startsWith(d, "8BPS", 4))
+        return "psd";
     if (startsWith(d, "\xB1\x68\xDE\x3A", 4))
         return "dcx";
     if (isBmp(d))

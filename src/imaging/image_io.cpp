@@ -5,7 +5,7 @@
 #include "imaging/atomic_file.h"
 #include "imaging/codecs/codec.h"
 #include "imaging/content_type.h"
-#include "imaging/jp2_colour_box.h"
+#include "imaging/format_table.h"
 #include "imaging/orientation.h"
 
 #include <algorithm>
@@ -21,99 +21,7 @@ namespace mw {
 
 namespace {
 
-using DecodeFn = Status (*)(codecs::Bytes, Image&, codecs::DecodeExtras&);
-using EncodeFn = Status (*)(const Image&, std::vector<uint8_t>&, const WriteOptions&);
-
-struct Format {
-    const char* extensions;  // space-separated, lower case
-    DecodeFn decode;
-    EncodeFn encode;
-};
-
-// The metadata as written: the resolution recorded in its EXIF too.
-PhotoMetadata metadataFor(const WriteOptions& w)
-{
-    PhotoMetadata md = *w.metadata;
-    md.dotsPerInch = w.dotsPerInch;
-    return md;
-}
-std::vector<uint8_t> pngChunksFor(const Image& image, const WriteOptions& w)
-{
-    std::vector<uint8_t> chunks =
-        w.metadata ? pngMetadataChunks(metadataFor(w), image.width(), image.height()) : std::vector<uint8_t>{};
-    if (w.dotsPerInch > 0) {
-        const std::vector<uint8_t> phys = pngPhysChunk(w.dotsPerInch);
-        chunks.insert(chunks.end(), phys.begin(), phys.end());
-    }
-    return chunks;
-}
-Status writePng(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w)
-{
-    return codecs::encodePng(i, o, w.pngCompression, pngChunksFor(i, w));
-}
-std::vector<JpegMarker> markersFor(const Image& image, const WriteOptions& w)
-{
-    return w.metadata ? jpegMetadataMarkers(metadataFor(w), image.width(), image.height()) : std::vector<JpegMarker>{};
-}
-Status writeJpeg(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w)
-{
-    return codecs::encodeJpeg(i, o, w.jpegQuality, markersFor(i, w), w.dotsPerInch);
-}
-// A JP2 file has room for the photo's colour profile only (no camera data).
-Status writeJp2(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w)
-{
-    Status st = codecs::encodeJp2(i, o, false);
-    if (st && w.metadata && !w.metadata->icc.empty())
-        (void)putJp2IccProfile(o, w.metadata->icc);  // best effort, as for the other blocks
-    return st;
-}
-Status writeJ2k(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodeJp2(i, o, true); }
-Status writeTiff(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w)
-{
-    return codecs::encodeTiff(i, o, w.dotsPerInch);
-}
-Status writeGif(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodeGif(i, o); }
-Status writeBmp(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w)
-{
-    return codecs::encodeBmp(i, o, w.metadata ? std::span<const uint8_t>(w.metadata->icc) : std::span<const uint8_t>());
-}
-Status writeTga(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodeTga(i, o); }
-Status writePcx(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodePcx(i, o); }
-Status writeDcx(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodeDcx(i, o); }
-
-Status writePnmAs(const Image& image, std::vector<uint8_t>& out, int bits)
-{
-    Image copy(image);
-    copy.setBitsPerPixel(bits);
-    return codecs::encodePnm(copy, out);
-}
-// .pbm/.pgm/.ppm force their own kind; .pxm/.pnm follow the image's depth.
-Status writePnm(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodePnm(i, o); }
-Status writePbm(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return writePnmAs(i, o, 1); }
-Status writePgm(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return writePnmAs(i, o, 8); }
-Status writePpm(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return writePnmAs(i, o, 24); }
-
-const Format kFormats[] = {
-    {"png", codecs::decodePng, writePng},
-    {"jpg jpeg jpe jif jfif", codecs::decodeJpeg, writeJpeg},
-    {"jp2", codecs::decodeJp2, writeJp2},
-    {"j2k jpc j2c", codecs::decodeJp2, writeJ2k},
-    {"tif tiff fax g3n g3f xif", codecs::decodeTiff, writeTiff},
-    {"gif", codecs::decodeGif, writeGif},
-    {"bmp dib rle", codecs::decodeBmp, writeBmp},
-    {"tga targa vda icb vst pix", codecs::decodeTga, writeTga},
-    {"pxm pnm", codecs::decodePnm, writePnm},
-    {"pbm", codecs::decodePnm, writePbm},
-    {"pgm", codecs::decodePnm, writePgm},
-    {"ppm", codecs::decodePnm, writePpm},
-    {"pcx", codecs::decodePcx, writePcx},
-    {"dcx", codecs::decodeDcx, writeDcx},
-    {"wbmp", codecs::decodeWbmp, nullptr},
-    {"ico cur", codecs::decodeIco, nullptr},
-    {"webp", codecs::decodeWebp, nullptr},
-    {"heic heif hif avif", codecs::decodeHeif, nullptr},
-    {"jxl", codecs::decodeJxl, nullptr},
-};
+const FileFormat* findFormat(const std::string& extension) { return findFileFormat(extension); }
 
 std::string lower(std::string s)
 {
@@ -123,23 +31,24 @@ std::string lower(std::string s)
     return s;
 }
 
-const Format* findFormat(const std::string& extension)
-{
-    const std::string ext = lower(extension);
-    if (ext.empty())
-        return nullptr;
-    for (const Format& f : kFormats) {
-        std::string list = std::string(" ") + f.extensions + " ";
-        if (list.find(" " + ext + " ") != std::string::npos)
-            return &f;
-    }
-    return nullptr;
-}
 
-std::string noReader(const std::string& ext) { return "no reader for the file type \"" + lower(ext) + "\""; }
+std::string noReader(const std::string& ext)
+{
+    // No library on the system reads them: say so rather than leave the user guessing.
+    if (lower(ext) == "emf" || lower(ext) == "emz")
+        return "Enhanced metafiles are not supported";
+    return "no reader for the file type \"" + lower(ext) + "\"";
+}
 std::string noWriter(const std::string& ext) { return "no writer for the file type \"" + lower(ext) + "\""; }
 
 } // namespace
+
+PhotoMetadata writtenMetadata(const WriteOptions& options)
+{
+    PhotoMetadata md = *options.metadata;
+    md.dotsPerInch = options.dotsPerInch;
+    return md;
+}
 
 std::string fileExtension(const std::string& path)
 {
@@ -152,19 +61,19 @@ std::string fileExtension(const std::string& path)
 
 bool canRead(const std::string& extension)
 {
-    const Format* f = findFormat(extension);
+    const FileFormat* f = findFormat(extension);
     return f && f->decode;
 }
 
 bool isJpegExtension(const std::string& extension)
 {
-    const Format* f = findFormat(extension);
+    const FileFormat* f = findFormat(extension);
     return f && f->decode == codecs::decodeJpeg;
 }
 
 bool canWrite(const std::string& extension)
 {
-    const Format* f = findFormat(extension);
+    const FileFormat* f = findFormat(extension);
     return f && f->encode;
 }
 
@@ -187,7 +96,7 @@ Status runDecoder(DecodeFn decode, std::span<const uint8_t> data, Image& decoded
 Status decodeImage(std::span<const uint8_t> data, const std::string& extension, Image& out,
                    const ReadOptions& options)
 {
-    const Format* f = findFormat(extension);
+    const FileFormat* f = findFormat(extension);
     if (!f || !f->decode)
         return Status::fail(noReader(extension));
     if (data.empty())
@@ -201,7 +110,11 @@ Status decodeImage(std::span<const uint8_t> data, const std::string& extension, 
     // format goes to that format's reader. When that reader fails too, the extension's reader
     // has the last word, so data nothing recognises keeps the message its name leads to.
     Status st = Status::fail("");
-    const Format* byContent = findFormat(contentExtension(data));
+    const std::string kind = contentExtension(data);
+    const FileFormat* byContent = findFormat(kind);
+    // Most camera raws are TIFF files inside: their reader keeps them.
+    if (f->decode == codecs::decodeRaw && kind == "tif")
+        byContent = nullptr;
     if (byContent && byContent->decode && byContent->decode != f->decode) {
         st = runDecoder(byContent->decode, data, decoded, extras);
         if (!st) {
@@ -226,7 +139,7 @@ Status decodeImage(std::span<const uint8_t> data, const std::string& extension, 
 Status encodeImage(const Image& image, const std::string& extension, std::vector<uint8_t>& out,
                    const WriteOptions& options)
 {
-    const Format* f = findFormat(extension);
+    const FileFormat* f = findFormat(extension);
     if (!f || !f->encode)
         return Status::fail(noWriter(extension));
     if (image.isEmpty())
@@ -235,9 +148,9 @@ Status encodeImage(const Image& image, const std::string& extension, std::vector
     try {
         Status st = f->encode(image, out, options);
         // JPEG and PNG take the blocks while they are written.
-        if (st && options.metadata && f->encode != writeJpeg && f->encode != writePng &&
+        if (st && options.metadata && f->decode != codecs::decodeJpeg && f->decode != codecs::decodePng &&
             canEmbedMetadata(lower(extension)))
-            (void)embedPhotoMetadata(out, metadataFor(options), image.width(), image.height());
+            (void)embedPhotoMetadata(out, writtenMetadata(options), image.width(), image.height());
         return st;
     } catch (const std::bad_alloc&) {
         return Status::fail("not enough memory to encode the image");
@@ -246,8 +159,41 @@ Status encodeImage(const Image& image, const std::string& extension, std::vector
     }
 }
 
+namespace {
+
+// A video is opened by name and read only as far as its first pictures: it may be gigabytes.
+bool isVideo(const std::string& path)
+{
+    const FileFormat* f = findFormat(fileExtension(path));
+    return f && f->decode == codecs::decodeVideo;
+}
+
+Status readVideo(const std::string& path, Image& out, const ReadOptions& options)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throwCannotOpen(path, errno);
+    ::close(fd);
+    Image decoded;
+    codecs::DecodeExtras extras;
+    try {
+        if (Status st = codecs::decodeVideoFile(path, decoded, extras); !st)
+            return st;
+    } catch (const std::bad_alloc&) {
+        return Status::fail("not enough memory for the image");
+    }
+    if (options.autoOrient && extras.orientation != 1)
+        decoded = orientImage(decoded, extras.orientation);
+    out = std::move(decoded);
+    return Status::ok();
+}
+
+} // namespace
+
 Status readImage(const std::string& path, Image& out, const ReadOptions& options)
 {
+    if (isVideo(path))
+        return readVideo(path, out, options);
     const std::string ext = fileExtension(path);
     // Open first: a missing file is an error of its own, whatever its type.
     std::vector<uint8_t> bytes = readFileBytes(path);
@@ -256,6 +202,10 @@ Status readImage(const std::string& path, Image& out, const ReadOptions& options
 
 Status readImage(const std::string& path, Image& out, PhotoMetadata& metadata, const ReadOptions& options)
 {
+    if (isVideo(path)) {
+        metadata = {};
+        return readVideo(path, out, options);
+    }
     std::vector<uint8_t> bytes = readFileBytes(path);
     Status st = decodeImage(bytes, fileExtension(path), out, options);
     if (st)
@@ -265,8 +215,9 @@ Status readImage(const std::string& path, Image& out, PhotoMetadata& metadata, c
 
 Status writeImage(const std::string& path, const Image& image, const WriteOptions& options)
 {
-    const Format* f = findFormat(fileExtension(path));
-    const bool jpeg = f && f->encode == writeJpeg, png = f && f->encode == writePng;
+    const FileFormat* f = findFormat(fileExtension(path));
+    const bool jpeg = f && f->encode && f->decode == codecs::decodeJpeg;
+    const bool png = f && f->encode && f->decode == codecs::decodePng;
     if ((jpeg || png) && !image.isEmpty()) {
         // Encoded straight into the file: a large photo needs no buffer of its bytes.
         AtomicFileWriter file(path);

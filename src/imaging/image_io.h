@@ -35,17 +35,23 @@ struct ReadOptions {
 };
 
 struct WriteOptions {
-    int jpegQuality = 90;    // 1..100
+    int jpegQuality = 90;    // 1..100; WebP, AVIF and JPEG XL take it as their quality too
     // zlib level 0..9. Beyond 3 a photograph's file hardly shrinks while the save takes twice as long.
     int pngCompression = 3;
+    bool lossless = false;   // WebP, AVIF and JPEG XL: keep every pixel exactly
     // The photo's EXIF / XMP / IPTC, kept in JPEG, PNG and TIFF files (see photo_metadata.h),
-    // and its colour profile, kept in JP2 and BMP files too; other formats have no place for them. Kept on a best-effort basis: blocks that cannot be
+    // EXIF / XMP in WebP, AVIF and JPEG XL, and its colour profile, kept in JP2, BMP, WebP, AVIF
+    // and JPEG XL files too; other formats have no place for them. Kept on a best-effort basis: blocks that cannot be
     // written leave the picture saved without them.
     const PhotoMetadata* metadata = nullptr;
     // The resolution to record (JPEG JFIF density and EXIF, PNG pHYs, TIFF X/YResolution);
     // 0 records none, as before.
     double dotsPerInch = 0.0;
 };
+
+// The photo's metadata as a file written with these options carries it: the recorded resolution
+// in its EXIF too. Only with options.metadata set.
+PhotoMetadata writtenMetadata(const WriteOptions& options);
 
 // Lower-cased extension without the dot ("JPG" -> "jpg"); empty when the name has none.
 std::string fileExtension(const std::string& path);

@@ -195,6 +195,11 @@ PhotoMetadata readPhotoMetadata(std::span<const uint8_t> file)
         codecs::readJxlMetadata(file, md.icc, md.exif, md.xmp);
         return md;
     }
+    if (kind == "psd") {
+        PhotoMetadata md;
+        codecs::readPsdMetadata(file, md.icc, md.exif, md.xmp);
+        return md;
+    }
     if (!exiv2Reads(kind))
         return {};
     try {
@@ -213,7 +218,7 @@ PhotoMetadata readPhotoMetadataFile(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     in.read(reinterpret_cast<char*>(head), sizeof head);
     const std::string kind = contentExtension({head, size_t(in.gcount())});
-    if (kind == "heic" || kind == "jxl") {
+    if (kind == "heic" || kind == "jxl" || kind == "psd") {
         try {
             return readPhotoMetadata(readFileBytes(path));
         } catch (const std::exception&) {
@@ -308,6 +313,33 @@ std::vector<JpegMarker> jpegMetadataMarkers(const PhotoMetadata& metadata, int w
         return {};
     }
     return markers;
+}
+
+} // namespace mw
+
+namespace mw {
+
+PhotoMetadata metadataForPicture(const PhotoMetadata& metadata, int width, int height)
+{
+    if (metadata.isEmpty())
+        return {};
+    PhotoMetadata out;
+    out.icc = metadata.icc;
+    try {
+        initExiv2();
+        const Blocks b = adjusted(metadata, width, height);
+        if (!b.exif.empty()) {
+            Exiv2::Blob blob;
+            Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, b.exif);
+            out.exif.assign(blob.begin(), blob.end());
+        }
+        if (!b.xmp.empty())
+            Exiv2::XmpParser::encode(out.xmp, b.xmp);
+    } catch (const std::exception&) {
+        out.exif.clear();
+        out.xmp.clear();
+    }
+    return out;
 }
 
 } // namespace mw

@@ -52,4 +52,9 @@ struct JpegMarker {
 };
 std::vector<JpegMarker> jpegMetadataMarkers(const PhotoMetadata& metadata, int width, int height);
 
+// The blocks made true of the framed picture as above, for writers that place them themselves
+// (WebP, AVIF, JPEG XL): EXIF as a little-endian TIFF block, XMP as a packet, the profile as it
+// is; IPTC has no place in those files and is left out. Blocks that cannot be decoded are dropped.
+PhotoMetadata metadataForPicture(const PhotoMetadata& metadata, int width, int height);
+
 } // namespace mw

@@ -1,70 +1,34 @@
 #include "workspace/file_types.h"
 
+#include "imaging/format_table.h"
 
 namespace mw {
 
 namespace {
 
-FileType type(const char* description, const char* patterns)
+std::vector<FileType> fromTable(const std::vector<DialogEntry>& entries)
 {
-    return {QString::fromLatin1(description), QString::fromLatin1(patterns).split(QLatin1Char(';'))};
+    std::vector<FileType> types;
+    for (const DialogEntry& e : entries) {
+        FileType t{QString::fromStdString(e.description), {}};
+        for (const std::string& p : e.patterns)
+            t.patterns << QString::fromStdString(p);
+        types.push_back(std::move(t));
+    }
+    return types;
 }
 
 } // namespace
 
 const std::vector<FileType>& openFileTypes()
 {
-    static const std::vector<FileType> types{
-        type("Common Graphic Files (*.tif;*.gif;*.jpg;*.pcx;*.bmp;*.ico;*.cur;*.png;*.wmf;*.emf;*.tga;"
-             "*.pxm;*.wbmp;*.jp2;*.j2k;*.dcx;*.crw;*.psd;*.avi;*.mpg;*.wmv)",
-             "*.tif;*.gif;*.jpg;*.pcx;*.bmp;*.ico;*.cur;*.png;*.wmf;*.emf;*.tga;*.pxm;*.wbmp;*.jp2;"
-             "*.j2k;*.dcx;*.crw;*.psd;*.avi;*.mpg;*.wmv"),
-        type("All Files (*.*)", "*.*"),
-        type("TIFF Bitmap (*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif)", "*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif"),
-        type("CompuServe Bitmap (*.gif)", "*.gif"),
-        type("JPEG Bitmap (*.jpg;*.jpeg;*.jpe;*.jif)", "*.jpg;*.jpeg;*.jpe;*.jif"),
-        type("PaintBrush (*.pcx)", "*.pcx"),
-        type("Windows Bitmap (*.bmp;*.dib;*.rle)", "*.bmp;*.dib;*.rle"),
-        type("Windows Icon (*.ico)", "*.ico"),
-        type("Windows Cursor (*.cur)", "*.cur"),
-        type("Portable Network Graphics (*.png)", "*.png"),
-        type("Windows Metafile (*.wmf)", "*.wmf"),
-        type("Enhanced Windows Metafile (*.emf)", "*.emf"),
-        type("Targa Bitmap (*.tga;*.targa;*.vda;*.icb;*.vst;*.pix)", "*.tga;*.targa;*.vda;*.icb;*.vst;*.pix"),
-        type("Portable Pixmap, GrayMap, BitMap (*.pxm;*.ppm;*.pgm;*.pbm)", "*.pxm;*.ppm;*.pgm;*.pbm"),
-        type("Wireless Bitmap (*.wbmp)", "*.wbmp"),
-        type("JPEG2000 (*.jp2)", "*.jp2"),
-        type("JPEG2000 Code Stream (*.j2k;*.jpc;*.j2c)", "*.j2k;*.jpc;*.j2c"),
-        type("Multipage PCX (*.dcx)", "*.dcx"),
-        type("Camera RAW (*.crw;*.cr2;*.nef;*.raw;*.pef;*.raf;*.x3f;*.bay;*.orf;*.srf;*.mrw;*.dcr;*.sr2)",
-             "*.crw;*.cr2;*.nef;*.raw;*.pef;*.raf;*.x3f;*.bay;*.orf;*.srf;*.mrw;*.dcr;*.sr2"),
-        type("Photoshop PSD (*.psd)", "*.psd"),
-        type("Video for Windows (*.avi)", "*.avi"),
-        type("Mpeg (*.mpeg;*.mpg)", "*.mpeg;*.mpg"),
-        type("Windows Media Video (*.wmv)", "*.wmv"),
-    };
+    static const std::vector<FileType> types = fromTable(openDialogEntries());
     return types;
 }
 
 const std::vector<FileType>& saveFileTypes()
 {
-    static const std::vector<FileType> types{
-        type("JPEG Bitmap (JPG)", "*.jpg"),
-        type("CompuServe Bitmap (GIF)", "*.gif"),
-        type("TIFF Bitmap (TIF)", "*.tif"),
-        type("PaintBrush (PCX)", "*.pcx"),
-        type("Portable Network Graphics (PNG)", "*.png"),
-        type("Windows Bitmap (BMP)", "*.bmp"),
-        type("OS/2 Bitmap (BMP)", "*.bmp"),
-        type("Targa Bitmap (TGA)", "*.tga"),
-        type("Portable PixMap (PXM)", "*.pxm"),
-        type("Portable PixMap (PPM)", "*.ppm"),
-        type("Portable GreyMap (PGM)", "*.pgm"),
-        type("Portable Bitmap (PBM)", "*.pbm"),
-        type("JPEG2000 (JP2)", "*.jp2"),
-        type("JPEG2000 Code Stream (J2K)", "*.j2k"),
-        type("Multipage PCX (DCX)", "*.dcx"),
-    };
+    static const std::vector<FileType> types = fromTable(saveDialogEntries());
     return types;
 }
 

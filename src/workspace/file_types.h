@@ -16,9 +16,10 @@ struct FileType {
     QStringList patterns;  // "*.jpg", ...
 };
 
-// The open dialog's 23 types; the first (all common graphic files) is selected by default.
+// Both lists are made from the format table (imaging/format_table.h).
+// The open dialog's 24 types; the first (all common graphic files) is selected by default.
 const std::vector<FileType>& openFileTypes();
-// The save dialog's 15 types; the first (JPEG) is selected by default.
+// The save dialog's 18 types; the first (JPEG) is selected by default.
 const std::vector<FileType>& saveFileTypes();
 
 QString nameFilter(const FileType& type);

@@ -333,11 +333,12 @@ TEST_F(CliRun, AFramingThreadOutOfMemoryFailsOnlyItsPhoto) {
     const path big = dir / "big.jpg";
     mw::writeFileAtomically(big.string(), mwtest::withApp1(plain, mwtest::exifPayload(false, {{0x0112, 3, 1, 6}})));
     const std::string small = photo("small.jpg").string();
-    // 150 MB with small thread stacks: the tool and a small photo fit, the 120 MB of the decoded
-    // turned photo do not.
+    // 260 MB of address space with small thread stacks: the tool's libraries map about 220 MB
+    // before it reads a photo (FFmpeg and LibRaw among them), so a small photo fits and the 120 MB
+    // of the decoded turned photo do not.
     const ToolRun r = runTool({"--library", library(), "--frame", "Tiny/box", "-j", "1", "-o", (dir / "out").string(),
                                big.string(), small},
-                              "ulimit -s 2048; ulimit -v 150000; ");
+                              "ulimit -s 2048; ulimit -v 260000; ");
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find(big.string() + ": not enough memory"), std::string::npos) << r.output;
     EXPECT_EQ(load(dir / "out" / "small_framed.jpg").width(), 100);
@@ -528,12 +529,32 @@ TEST_F(CliRun, MissingPieceStopsBeforeAnyPhoto) {
     EXPECT_FALSE(mwtest::fs::exists(dir / "p_framed.jpg"));
 }
 
+// WebP, AVIF and JPEG XL outputs: the quality asked for, or every pixel kept.
+TEST_F(CliRun, ModernOutputsFollowQualityAndLossless) {
+    const std::string p = photo("p.png").string();
+    const path exact = dir / "exact.png";
+    ASSERT_EQ(frame({"-o", exact.string(), p}).status, 0);
+    const mw::Image reference = load(exact);
+    for (const char* ext : {"webp", "avif", "jxl"}) {
+        const path low = dir / (std::string("low.") + ext), high = dir / (std::string("high.") + ext);
+        const path lossless = dir / (std::string("lossless.") + ext);
+        ASSERT_EQ(frame({"--quality", "10", "-o", low.string(), p}).status, 0) << ext;
+        ASSERT_EQ(frame({"--quality", "95", "-o", high.string(), p}).status, 0) << ext;
+        const ToolRun r = frame({"--lossless", "-o", lossless.string(), p});
+        ASSERT_EQ(r.status, 0) << ext << ": " << r.output;
+        EXPECT_LT(mwtest::fs::file_size(low), mwtest::fs::file_size(high)) << ext;
+        EXPECT_TRUE(load(lossless) == reference) << ext << ": lossless is the PNG's picture";
+        EXPECT_TRUE(near(load(high).pixel(50, 40), mwtest::kPhotoRed, 6)) << ext;
+    }
+}
+
 TEST(CliRunPlain, HelpVersionAndBadOption) {
     const ToolRun help = runTool({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* opt : {"--frame", "--library", "--dpi", "--scale", "--shadow", "--depth", "--shadow-color",
                             "--background", "-o PATH", "--no-flatten", "-j N", "--list", "--version", "_framed.jpg",
-                            "--skip-existing", "--shard K/N", "--shard env", "-0, --null", "-q, --quiet"})
+                            "--skip-existing", "--shard K/N", "--shard env", "-0, --null", "-q, --quiet",
+                            "--quality N", "--lossless", " webp", " avif", " jxl", " psd", " dng", " avi"})
         EXPECT_NE(help.output.find(opt), std::string::npos) << opt;
     const ToolRun version = runTool({"--version"});
     EXPECT_EQ(version.status, 0);

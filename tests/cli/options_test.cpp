@@ -17,7 +17,7 @@ TEST(CliParse, ValuesReachTheOptions) {
     const auto r = parseArguments(Args{"--frame", "Wood/Oak", "--dpi=300", "--scale", "75%", "--shadow",
                                        "Lower-Right", "--depth", "25", "--shadow-color", "#FF8000",
                                        "--background", "clSkyBlue", "-o", "out", "--no-flatten", "-j",
-                                       "3", "a.jpg", "--", "-b.jpg"});
+                                       "3", "--quality=55", "--lossless", "a.jpg", "--", "-b.jpg"});
     ASSERT_TRUE(r.options) << r.error;
     const auto& o = *r.options;
     EXPECT_EQ(o.action, mw::cli::Action::Frame);
@@ -32,6 +32,8 @@ TEST(CliParse, ValuesReachTheOptions) {
     EXPECT_EQ(o.output, "out");
     EXPECT_FALSE(o.flatten);
     EXPECT_EQ(o.jobs, 3);
+    EXPECT_EQ(o.quality, 55);
+    EXPECT_TRUE(o.lossless);
 }
 
 TEST(CliParse, Defaults) {
@@ -44,6 +46,8 @@ TEST(CliParse, Defaults) {
     EXPECT_EQ(r.options->background, (mw::Color{255, 255, 255}));
     EXPECT_TRUE(r.options->flatten);
     EXPECT_EQ(r.options->dpi, 150);
+    EXPECT_EQ(r.options->quality, 90);
+    EXPECT_FALSE(r.options->lossless);
 }
 
 TEST(CliParse, ShadowNamesGiveTheirCodes) {
@@ -74,6 +78,10 @@ TEST(CliParse, BadCommandLinesNameTheProblem) {
         {{"--frame", "f.png", "--background", "#12345", "p.jpg"}, "unknown colour"},
         {{"--frame", "f.png", "--shadow-color", "clNotAColour", "p.jpg"}, "unknown colour"},
         {{"--frame", "f.png", "-j", "0", "p.jpg"}, "-j"},
+        {{"--frame", "f.png", "--quality", "0", "p.jpg"}, "--quality must be"},
+        {{"--frame", "f.png", "--quality", "101", "p.jpg"}, "--quality must be"},
+        {{"--frame", "f.png", "--quality", "high", "p.jpg"}, "--quality must be"},
+        {{"--frame", "f.png", "--lossless=yes", "p.jpg"}, "takes no value"},
         {{"--frame", "f.png", "p.jpg", "-o"}, "needs a value"},
         {{"--frame=f.png", "--list=yes"}, "takes no value"},
     };

@@ -126,7 +126,7 @@ TEST(ImageIoTest, ExtensionsAreMatchedWithoutRegardToCase)
     EXPECT_TRUE(canRead("PNG"));
     EXPECT_TRUE(canRead("wbmp"));
     EXPECT_FALSE(canWrite("wbmp"));
-    EXPECT_FALSE(canRead("psd"));
+    EXPECT_FALSE(canRead("emf"));
     EXPECT_FALSE(canRead(""));
 }
 

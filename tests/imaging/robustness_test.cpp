@@ -5,14 +5,21 @@
 #include "imaging/image.h"
 #include "imaging/image_io.h"
 #include "support/camera_fixtures.h"
+#include "support/psd_fixtures.h"
+#include "support/dng_fixtures.h"
+#include "support/video_fixtures.h"
+#include "support/wmf_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace mw {
 namespace {
@@ -148,6 +155,35 @@ Bytes headerClaiming(const std::string& ext, int64_t w, int64_t h)
         Writer hdlr;
         hdlr.be32(33).str("hdlr").be32(0).be32(0).str("pict").zeros(12).u8(0);
         f.be32(12 + uint32_t(hdlr.b.size() + iprp.b.size())).str("meta").be32(0).append(hdlr.b).append(iprp.b);
+    } else if (ext == "wmf") {
+        // One unit per inch: the frame's units are inches.
+        mwtest::WmfSpec s;
+        s.right = int16_t(std::min<int64_t>(w, 32767));
+        s.bottom = int16_t(std::min<int64_t>(h, 32767));
+        s.inch = 1;
+        f.append(mwtest::makeWmf(s));
+    } else if (ext == "avi") {
+        // The headers of a one-stream MPEG-4 video claiming the size, and no pictures.
+        Writer strl, hdrl;
+        strl.str("strh").le32(56).str("vids").str("FMP4").le32(0).le32(0).le32(0).le32(1).le32(10).le32(0).le32(1);
+        strl.le32(0).le32(0xFFFFFFFF).le32(0).le16(0).le16(0).le16(sat16(w)).le16(sat16(h));
+        strl.str("strf").le32(40).le32(40).le32(w32).le32(h32).le16(1).le16(24).str("FMP4").zeros(20);
+        hdrl.str("avih").le32(56).le32(100000).le32(0).le32(0).le32(0).le32(1).le32(0).le32(1).le32(0);
+        hdrl.le32(w32).le32(h32).zeros(16);
+        hdrl.str("LIST").le32(uint32_t(4 + strl.b.size())).str("strl").append(strl.b);
+        Writer body;
+        body.str("AVI ").str("LIST").le32(uint32_t(4 + hdrl.b.size())).str("hdrl").append(hdrl.b);
+        body.str("LIST").le32(4).str("movi");
+        f.str("RIFF").le32(uint32_t(body.b.size())).append(body.b);
+    } else if (ext == "dng") {
+        mwtest::DngSpec s;
+        s.claim = true;
+        s.claimedWidth = w32;
+        s.claimedHeight = h32;
+        f.append(mwtest::makeDng(s));
+    } else if (ext == "psd" || ext == "psb") {
+        f.str("8BPS").be16(ext == "psb" ? 2 : 1).zeros(6).be16(3).be32(h32).be32(w32).be16(8).be16(3);
+        f.be32(0).be32(0).zeros(ext == "psb" ? 8 : 4).be16(0).zeros(16);
     } else if (ext == "jxl") {
         // The bare code stream's signature and a size header of the largest small form.
         f.u8(0xFF).u8(0x0A).u8(w || h ? 0xFF : 0x00).u8(0xFF).u8(0xFF).u8(0xFF).zeros(8);
@@ -198,6 +234,29 @@ Bytes validFile(const std::string& ext)
             rgb.insert(rgb.end(), {uint8_t(i * 7), uint8_t(i * 3), uint8_t(255 - i)});
         return ext == "jxl" ? mwtest::makeJxl(13, 9, rgb, {}) : mwtest::makeHeif(ext == "avif", 13, 9, rgb, {});
     }
+    if (ext == "wmf")
+        return mwtest::makeWmf({});
+    if (ext == "avi") {
+        char name[] = "/tmp/mw_robust_XXXXXX";
+        const int fd = mkstemp(name);
+        close(fd);
+        const std::string path = std::string(name) + ".avi";
+        mwtest::VideoSpec s;
+        s.frames = 3;
+        EXPECT_TRUE(mwtest::makeVideo(path, s));
+        Bytes bytes = readFileBytes(path);
+        std::remove(path.c_str());
+        std::remove(name);
+        return bytes;
+    }
+    if (ext == "dng") {
+        mwtest::DngSpec s;
+        s.width = 32;  // LibRaw takes nothing under 22 pixels on a side
+        s.height = 24;
+        return mwtest::makeDng(s);
+    }
+    if (ext == "psd" || ext == "psb")
+        return mwtest::makeRgbPsd(13, 9, true, ext == "psb");
     if (ext == "webp") {
         std::ifstream in(std::string(MW_TEST_DATA_DIR) + "/robustness/tiny.webp", std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -219,9 +278,11 @@ Bytes garbage(size_t n, uint32_t seed)
 // What a file cut off anywhere must do.
 enum class CutOff {
     Refuse,       // fail with a reason, wherever the cut
+    FirstPicture, // fail, or give the whole file's picture when its first picture is all there
+                  // (a video cut after it)
     TrailerOnly,  // fail, except when only the closing bytes after the last pixel are gone (GIF's
-                  // trailer byte, the TGA 2.0 footer): then every pixel is there and the picture
-                  // decodes exactly as the whole file
+                  // trailer byte, the TGA 2.0 footer, a TIFF's last directory link): then every pixel
+                  // is there and the picture decodes exactly as the whole file
 };
 
 struct Format {
@@ -244,11 +305,13 @@ const Format kReadable[] = {
     {"pgm", CutOff::Refuse},       {"ppm", CutOff::Refuse},       {"pcx", CutOff::Refuse},
     {"dcx", CutOff::Refuse},       {"wbmp", CutOff::Refuse},      {"ico", CutOff::Refuse},
     {"cur", CutOff::Refuse},       {"heic", CutOff::Refuse},      {"heif", CutOff::Refuse},
-    {"hif", CutOff::Refuse},       {"avif", CutOff::Refuse},      {"jxl", CutOff::Refuse}};
+    {"hif", CutOff::Refuse},       {"avif", CutOff::Refuse},      {"jxl", CutOff::Refuse},
+    {"psd", CutOff::Refuse},       {"psb", CutOff::Refuse},       {"dng", CutOff::TrailerOnly},
+    {"avi", CutOff::FirstPicture}, {"wmf", CutOff::Refuse}};
 
 // The closing bytes a TrailerOnly format may lose: GIF's one-byte trailer, the 26-byte TGA
-// footer.
-size_t trailerBytes(const std::string& ext) { return ext == "gif" ? 1 : 26; }
+// footer, the zero "next directory" offset that ends libtiff's DNG.
+size_t trailerBytes(const std::string& ext) { return ext == "gif" ? 1 : ext == "dng" ? 4 : 26; }
 
 class RobustnessTest : public ::testing::TestWithParam<Format> {};
 
@@ -272,12 +335,13 @@ TEST_P(RobustnessTest, HostileInputFailsWithAReasonAndNeverCrashes)
         Status st = decodeImage(valid, ext, whole);
         ASSERT_TRUE(st) << "the sample itself must decode: " << st.reason();
     }
-    const bool tga = GetParam().cutOff == CutOff::TrailerOnly && ext != "gif";
+    const bool tga = GetParam().cutOff == CutOff::TrailerOnly && ext != "gif" && ext != "dng";
     for (size_t cut : {size_t(1), size_t(2), size_t(7), size_t(16), size_t(40), valid.size() / 3,
                        valid.size() / 2, valid.size() * 3 / 4, valid.size() - 1}) {
         if (cut > 0 && cut < valid.size()) {
             const bool trailerOnly =
-                GetParam().cutOff == CutOff::TrailerOnly && cut >= valid.size() - trailerBytes(ext);
+                (GetParam().cutOff == CutOff::TrailerOnly && cut >= valid.size() - trailerBytes(ext)) ||
+                GetParam().cutOff == CutOff::FirstPicture;
             inputs.push_back({"cut to " + std::to_string(cut) + " bytes",
                               Bytes(valid.begin(), valid.begin() + long(cut)), trailerOnly});
         }

@@ -2,35 +2,74 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace mw {
 namespace {
 
-TEST(FileTypesTest, OpenListHas23TypesAndTheFirstCoversEveryOtherOnce)
+// The long-standing entries, word for word and in their order; new ones only ever go after them.
+const char* const kOpenDescriptions[] = {
+    "Common Graphic Files (*.tif;*.gif;*.jpg;*.pcx;*.bmp;*.ico;*.cur;*.png;*.wmf;*.emf;*.tga;*.pxm;*.wbmp;*.jp2;"
+    "*.j2k;*.dcx;*.crw;*.psd;*.avi;*.mpg;*.wmv)",
+    "All Files (*.*)",
+    "TIFF Bitmap (*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif)",
+    "CompuServe Bitmap (*.gif)",
+    "JPEG Bitmap (*.jpg;*.jpeg;*.jpe;*.jif)",
+    "PaintBrush (*.pcx)",
+    "Windows Bitmap (*.bmp;*.dib;*.rle)",
+    "Windows Icon (*.ico)",
+    "Windows Cursor (*.cur)",
+    "Portable Network Graphics (*.png)",
+    "Windows Metafile (*.wmf)",
+    "Enhanced Windows Metafile (*.emf)",
+    "Targa Bitmap (*.tga;*.targa;*.vda;*.icb;*.vst;*.pix)",
+    "Portable Pixmap, GrayMap, BitMap (*.pxm;*.ppm;*.pgm;*.pbm)",
+    "Wireless Bitmap (*.wbmp)",
+    "JPEG2000 (*.jp2)",
+    "JPEG2000 Code Stream (*.j2k;*.jpc;*.j2c)",
+    "Multipage PCX (*.dcx)",
+    "Camera RAW (*.crw;*.cr2;*.nef;*.raw;*.pef;*.raf;*.x3f;*.bay;*.orf;*.srf;*.mrw;*.dcr;*.sr2)",
+    "Photoshop PSD (*.psd)",
+    "Video for Windows (*.avi)",
+    "Mpeg (*.mpeg;*.mpg)",
+    "Windows Media Video (*.wmv)",
+    "Camera and Web Photos (*.heic;*.heif;*.avif;*.jxl;*.webp;*.dng)",
+};
+const char* const kSaveDescriptions[] = {
+    "JPEG Bitmap (JPG)", "CompuServe Bitmap (GIF)", "TIFF Bitmap (TIF)", "PaintBrush (PCX)",
+    "Portable Network Graphics (PNG)", "Windows Bitmap (BMP)", "OS/2 Bitmap (BMP)", "Targa Bitmap (TGA)",
+    "Portable PixMap (PXM)", "Portable PixMap (PPM)", "Portable GreyMap (PGM)", "Portable Bitmap (PBM)",
+    "JPEG2000 (JP2)", "JPEG2000 Code Stream (J2K)", "Multipage PCX (DCX)",
+    "WebP (WEBP)", "AVIF (AVIF)", "JPEG XL (JXL)",
+};
+
+TEST(FileTypesTest, OpenListKeepsItsEntriesAndTheFirstCoversTheNext21Once)
 {
     const auto& types = openFileTypes();
-    ASSERT_EQ(types.size(), 23u);
-    EXPECT_EQ(types[1].description, QStringLiteral("All Files (*.*)"));
-    EXPECT_EQ(types[13].description, QStringLiteral("Portable Pixmap, GrayMap, BitMap (*.pxm;*.ppm;*.pgm;*.pbm)"));
-    EXPECT_EQ(types[22].description, QStringLiteral("Windows Media Video (*.wmv)"));
+    ASSERT_EQ(types.size(), std::size(kOpenDescriptions));
+    for (size_t i = 0; i < types.size(); ++i)
+        EXPECT_EQ(types[i].description, QString::fromLatin1(kOpenDescriptions[i]));
     // Entry 1 lists one pattern from each of entries 3 to 23, in that order.
     const QStringList common = types[0].patterns;
     ASSERT_EQ(common.size(), 21);
     for (int i = 2; i < 23; ++i)
         EXPECT_TRUE(types[size_t(i)].patterns.contains(common[i - 2])) << common[i - 2].toStdString();
     // Every description ends with its own patterns, as the dialog shows them.
-    for (size_t i = 2; i < types.size(); ++i)
+    for (size_t i = 1; i < types.size(); ++i)
         EXPECT_TRUE(types[i].description.endsWith(QLatin1Char('(') + types[i].patterns.join(QLatin1Char(';')) + QLatin1Char(')')))
             << types[i].description.toStdString();
 }
 
-TEST(FileTypesTest, SaveListHas15TypesWithJpegFirst)
+TEST(FileTypesTest, SaveListKeepsItsEntriesWithJpegFirstAndTheModernFormatsLast)
 {
     const auto& types = saveFileTypes();
-    ASSERT_EQ(types.size(), 15u);
-    EXPECT_EQ(types[0].description, QStringLiteral("JPEG Bitmap (JPG)"));
-    EXPECT_EQ(types[6].description, QStringLiteral("OS/2 Bitmap (BMP)"));
-    EXPECT_EQ(types[14].description, QStringLiteral("Multipage PCX (DCX)"));
+    ASSERT_EQ(types.size(), std::size(kSaveDescriptions));
+    for (size_t i = 0; i < types.size(); ++i)
+        EXPECT_EQ(types[i].description, QString::fromLatin1(kSaveDescriptions[i]));
     EXPECT_EQ(saveTypeExtension(5), saveTypeExtension(6)) << "both bitmap entries write .bmp";
+    EXPECT_EQ(saveTypeExtension(15), QStringLiteral("webp"));
+    EXPECT_EQ(saveTypeExtension(16), QStringLiteral("avif"));
+    EXPECT_EQ(saveTypeExtension(17), QStringLiteral("jxl"));
     EXPECT_EQ(saveDialogTitle(), QStringLiteral("Save Picture Frame Result"));
     EXPECT_EQ(defaultSaveExtension(), QStringLiteral("jpg"));
 }

@@ -50,13 +50,14 @@ void ImageFileDialogsTest::saveDialogSetup()
     QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
     QCOMPARE(dialog.defaultSuffix(), QStringLiteral("jpg"));
     QVERIFY(!dialog.testOption(QFileDialog::DontConfirmOverwrite));
-    QCOMPARE(dialog.nameFilters().size(), 15);
+    QCOMPARE(dialog.nameFilters().size(), 18);
     QCOMPARE(dialog.selectedTypeIndex(), 0);
     // The user sees the descriptions exactly as listed.
     auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     QVERIFY(combo);
     QCOMPARE(combo->itemText(0), QStringLiteral("JPEG Bitmap (JPG)"));
     QCOMPARE(combo->itemText(6), QStringLiteral("OS/2 Bitmap (BMP)"));
+    QCOMPARE(combo->itemText(17), QStringLiteral("JPEG XL (JXL)"));
 }
 
 void ImageFileDialogsTest::typeChangeReplacesExtension_data()
@@ -114,11 +115,12 @@ void ImageFileDialogsTest::openDialogSetup()
     OpenImageDialog dialog;
     QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptOpen);
     QCOMPARE(dialog.fileMode(), QFileDialog::AnyFile);  // a missing name reaches the load
-    QCOMPARE(dialog.nameFilters().size(), 23);
+    QCOMPARE(dialog.nameFilters().size(), 24);
     auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     QVERIFY(combo);
     QCOMPARE(combo->currentIndex(), 0);
     QCOMPARE(combo->itemText(4), QStringLiteral("JPEG Bitmap (*.jpg;*.jpeg;*.jpe;*.jif)"));
+    QCOMPARE(combo->itemText(23), QStringLiteral("Camera and Web Photos (*.heic;*.heif;*.avif;*.jxl;*.webp;*.dng)"));
     QVERIFY(dialog.findChild<QWidget*>(QStringLiteral("PreviewPane")));
 }
 

@@ -107,7 +107,7 @@ TEST_F(SaveResultTest, FailuresReportAndKeepExistingFile)
     struct Case { const char* name; QString path; bool existing; };
     const Case cases[] = {
         {"no writer for extension", m_dir.filePath(QStringLiteral("result.xyz")), true},
-        {"reader-only extension", m_dir.filePath(QStringLiteral("result.webp")), true},
+        {"reader-only extension", m_dir.filePath(QStringLiteral("result.heic")), true},
         {"folder missing", m_dir.filePath(QStringLiteral("missing/result.png")), false},
     };
     for (const Case& c : cases) {

@@ -78,7 +78,7 @@ mw::PhotoMetadata streamedPhotoMetadata(const std::string& photoPath) {
 mw::Status frameOneFile(const std::string& photoPath, const std::string& outputPath,
                          const mw::FramingRequest& request, const mw::ReadOptions& readOptions, bool flatten,
                          bool keepMetadata, mw::Color background, mw::StreamedFramer& framer, double dotsPerInch,
-                         int& writtenW, int& writtenH) {
+                         int quality, bool lossless, int& writtenW, int& writtenH) {
     const std::string photoExt = mw::fileExtension(photoPath);
     // The colour profile stays even without the camera data: the pixels mean nothing without it.
     auto kept = [keepMetadata](mw::PhotoMetadata found) { return keepMetadata ? found : found.colourOnly(); };
@@ -117,7 +117,8 @@ mw::Status frameOneFile(const std::string& photoPath, const std::string& outputP
     mw::FramingResult& result = *framed;
     if (flatten) mw::flattenInPlace(result.image, mw::inPhotoSpace(background, colours));
     mw::WriteOptions wo;
-    wo.jpegQuality = kBatchJpegQuality;
+    wo.jpegQuality = quality;
+    wo.lossless = lossless;
     wo.metadata = &metadata;
     wo.dotsPerInch = dotsPerInch;
     const mw::Status ws = mw::writeImage(outputPath, result.image, wo);
@@ -201,7 +202,7 @@ void runPhotoBatch(const BatchSettings& settings, const std::vector<std::string>
         readOptions.reserveMargin = softShadowGrowth(*shadow);
     readOptions.reserveMargin += matReserveMargin(request);
     // JPEG to JPEG: one framer for the batch, so photos of one size share their frame.
-    StreamedFramer framer(request, settings.background, kBatchJpegQuality);
+    StreamedFramer framer(request, settings.background, settings.quality);
     framer.setDotsPerInch(settings.dotsPerInch);
 
     std::atomic<int> next{0};
@@ -220,7 +221,8 @@ void runPhotoBatch(const BatchSettings& settings, const std::vector<std::string>
                 try {
                     outcome.status = frameOneFile(photos[i], plan.outputs[i], request, readOptions, settings.flatten,
                                                   settings.keepMetadata, settings.background, framer,
-                                                  settings.dotsPerInch, outcome.width, outcome.height);
+                                                  settings.dotsPerInch, settings.quality, settings.lossless,
+                                                  outcome.width, outcome.height);
                 } catch (const std::bad_alloc&) {
                     outcome.status = Status::fail("not enough memory");
                 } catch (const std::exception& e) {

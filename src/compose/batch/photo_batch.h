@@ -33,6 +33,8 @@ struct BatchSettings {
     bool keepProportions = false;
     double dotsPerInch = 0;     // recorded in every output; 0: none
     Color background{255, 255, 255};
+    int quality = 90;           // JPEG, WebP, AVIF, JPEG XL
+    bool lossless = false;      // WebP, AVIF, JPEG XL
     bool flatten = true;
     bool keepMetadata = true;   // the photo's camera data (the colour profile is always kept)
     int jobs = 1;               // photos at a time

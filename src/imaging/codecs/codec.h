@@ -58,6 +58,17 @@ Status encodeGif(const Image& image, std::vector<uint8_t>& out);
 
 Status decodeWebp(Bytes in, Image& out, DecodeExtras& extras);
 
+// What the modern writers (WebP, AVIF, JPEG XL) are asked for.
+struct ModernWriteOptions {
+    int quality = 90;        // 1..100, meant to look like JPEG at the same number
+    bool lossless = false;
+    PhotoMetadata metadata;  // as metadataForPicture() gives it: EXIF, XMP and the profile are stored
+};
+Status encodeWebp(const Image& image, std::vector<uint8_t>& out, const ModernWriteOptions& options);
+// AVIF through libheif's AV1 encoder.
+Status encodeAvif(const Image& image, std::vector<uint8_t>& out, const ModernWriteOptions& options);
+Status encodeJxl(const Image& image, std::vector<uint8_t>& out, const ModernWriteOptions& options);
+
 // HEIC / HEIF and AVIF (libheif), upright; the profile and the camera data come separately.
 Status decodeHeif(Bytes in, Image& out, DecodeExtras& extras);
 void readHeifMetadata(Bytes in, std::vector<uint8_t>& icc, std::vector<uint8_t>& exif, std::string& xmp);
@@ -65,6 +76,23 @@ void readHeifMetadata(Bytes in, std::vector<uint8_t>& icc, std::vector<uint8_t>&
 // JPEG XL (libjxl), upright; the profile and the camera data come separately.
 Status decodeJxl(Bytes in, Image& out, DecodeExtras& extras);
 void readJxlMetadata(Bytes in, std::vector<uint8_t>& icc, std::vector<uint8_t>& exif, std::string& xmp);
+
+// Photoshop PSD / PSB: the merged picture; the profile (RGB only) and the camera data separately.
+Status decodePsd(Bytes in, Image& out, DecodeExtras& extras);
+void readPsdMetadata(Bytes in, std::vector<uint8_t>& icc, std::vector<uint8_t>& exif, std::string& xmp);
+
+// Camera raw photos (LibRaw), developed upright into sRGB; with a minimum size asked for, the
+// embedded preview when it is large enough (extras.orientation then says how to turn it).
+Status decodeRaw(Bytes in, Image& out, DecodeExtras& extras);
+
+// A still from a video (FFmpeg): the first frame, or the one at 1 s when the first is black;
+// square pixels, extras.orientation from the file's display matrix. The file variant reads only
+// what it needs of a large file.
+Status decodeVideo(Bytes in, Image& out, DecodeExtras& extras);
+Status decodeVideoFile(const std::string& path, Image& out, DecodeExtras& extras);
+
+// Windows metafiles (libwmf), drawn at their stated size at 96 dots per inch.
+Status decodeWmf(Bytes in, Image& out, DecodeExtras& extras);
 
 Status decodeBmp(Bytes in, Image& out, DecodeExtras& extras);
 // `icc`, when given, is embedded after the pixels (a version 5 header points at it).

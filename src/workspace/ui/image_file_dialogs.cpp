@@ -93,8 +93,11 @@ void OpenImageDialog::showPreview(const QString& path)
         return;
     }
     Image image;
+    // Only as large as the pane needs: a JPEG decodes reduced, a camera raw gives its preview.
+    ReadOptions options;
+    options.decodeAtLeastWidth = options.decodeAtLeastHeight = kPreviewSide - 8;
     try {
-        if (!readImage(QFile::encodeName(path).toStdString(), image).isOk())
+        if (!readImage(QFile::encodeName(path).toStdString(), image, options).isOk())
             image.clear();
     } catch (const Error&) {
         image.clear();

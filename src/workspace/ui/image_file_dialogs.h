@@ -9,7 +9,7 @@ class QLabel;
 
 namespace mw {
 
-// Open: the 23 types (first selected), no read-only box, the named file need not exist (a
+// Open: the 24 types (first selected), no read-only box, the named file need not exist (a
 // missing name is reported by the load itself). Preview of the file under the cursor.
 class OpenImageDialog : public QFileDialog {
     Q_OBJECT
@@ -25,7 +25,7 @@ private:
     QLabel* m_preview = nullptr;
 };
 
-// Save: title "Save Picture Frame Result", the 15 types (JPEG first), default extension jpg,
+// Save: title "Save Picture Frame Result", the 18 types (JPEG first), default extension jpg,
 // overwrite prompt. Picking another type replaces the extension in the name box; a name typed
 // without extension gets the selected type's. The typed extension, not the type, later picks
 // the writer. The preview shows the picture about to be saved.
