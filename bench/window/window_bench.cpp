@@ -222,25 +222,34 @@ int photo(const QString& path, const QString& frameName)
     return 0;
 }
 
+// The window up with its start-up work done, the photo open and GROUP/NAME selected in the
+// browser; false (and why on stderr) when any of it fails.
+bool openWithFrame(TMWMainForm& window, const QString& path, const QString& frameName)
+{
+    window.resize(1100, 760);
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        return false;
+    while (window.startUpPending() || window.frameBrowser()->isFilling())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (!window.LoadPhoto(path))
+        return false;
+    window.frameBrowser()->showFrame(frameName.section(u'/', 0, 0), frameName.section(u'/', 1));
+    if (window.frameBrowser()->selectedNameCaption().compare(frameName.section(u'/', 1), Qt::CaseInsensitive) != 0) {
+        std::fprintf(stderr, "no frame %s in the library\n", qPrintable(frameName));
+        return false;
+    }
+    return true;
+}
+
 // In a fresh process: the photo opened, then F5 with the frame to the framed picture painted.
 // Prints the milliseconds of that step alone.
 int firstFramingChild(const QString& path, const QString& frameName)
 {
     TMWMainForm window(benchDesktop());
-    window.resize(1100, 760);
-    window.show();
-    window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window))
+    if (!openWithFrame(window, path, frameName))
         return 1;
-    while (window.startUpPending() || window.frameBrowser()->isFilling())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    if (!window.LoadPhoto(path))
-        return 1;
-    window.frameBrowser()->showFrame(frameName.section(u'/', 0, 0), frameName.section(u'/', 1));
-    if (window.frameBrowser()->selectedNameCaption().compare(frameName.section(u'/', 1), Qt::CaseInsensitive) != 0) {
-        std::fprintf(stderr, "no frame %s in the library\n", qPrintable(frameName));
-        return 1;
-    }
     window.mainView()->repaint();
     QElapsedTimer f;
     f.start();
@@ -363,16 +372,8 @@ private:
 int stall(const QString& path, const QString& frameName, const QStringList& outputs)
 {
     TMWMainForm window(benchDesktop());
-    window.resize(1100, 760);
-    window.show();
-    window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window))
+    if (!openWithFrame(window, path, frameName))
         return 1;
-    while (window.startUpPending() || window.frameBrowser()->isFilling())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    if (!window.LoadPhoto(path))
-        return 1;
-    window.frameBrowser()->showFrame(frameName.section(u'/', 0, 0), frameName.section(u'/', 1));
     window.optionsWindow()->setShadowPosition(4);
     window.optionsWindow()->setShadowDepth(5);
     window.mainView()->repaint();

@@ -224,11 +224,14 @@ std::string desktopMimeTypes()
     return types;
 }
 
-std::string readableExtensions()
+namespace {
+// The extensions of every format that has the given codec, space-separated.
+template <class Codec>
+std::string extensionsWith(Codec FileFormat::*codec)
 {
     std::string list;
     for (const FileFormat& f : kFormats) {
-        if (!f.decode)
+        if (!(f.*codec))
             continue;
         if (!list.empty())
             list += ' ';
@@ -236,18 +239,16 @@ std::string readableExtensions()
     }
     return list;
 }
+} // namespace
+
+std::string readableExtensions()
+{
+    return extensionsWith(&FileFormat::decode);
+}
 
 std::string writableExtensions()
 {
-    std::string list;
-    for (const FileFormat& f : kFormats) {
-        if (!f.encode)
-            continue;
-        if (!list.empty())
-            list += ' ';
-        list += f.extensions;
-    }
-    return list;
+    return extensionsWith(&FileFormat::encode);
 }
 
 } // namespace mw
