@@ -27,7 +27,7 @@
 //                                     turning back to its events: a 5 ms timer's longest gap while
 //                                     the photo opens, while F5 frames it (with a drop shadow) and while Save As
 //                                     writes it as PNG and as JPEG, each until the result is
-//                                     painted or on disk
+//                                     painted or on disk; then Copy, and the first Ctrl+Z
 //
 // Each figure is the median of REPS runs (environment, default 5).
 #include "compose/framing.h"
@@ -378,13 +378,14 @@ int stall(const QString& path, const QString& frameName, const QStringList& outp
     window.optionsWindow()->setShadowDepth(5);
     window.mainView()->repaint();
 
-    std::vector<double> opening, framing;
+    std::vector<double> opening, framing, copying, undoing;
     std::vector<std::vector<double>> saving(size_t(outputs.size()));
     for (int r = 0; r < reps(); ++r) {
         {
             StallWatch watch;
-            if (!window.LoadPhoto(path))
-                return 1;
+            window.FileMenuHandlerOpen(path);  // as File, Open does it
+            while (window.openPending())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             window.mainView()->repaint();
             opening.push_back(watch.longest());
         }
@@ -415,6 +416,22 @@ int stall(const QString& path, const QString& frameName, const QStringList& outp
             saving[size_t(i)].push_back(watch.longest());
             QFile::remove(out);
         }
+        {
+            StallWatch watch;
+            window.CopyMenuClick();
+            while (window.outputPending())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            copying.push_back(watch.longest());
+        }
+        {
+            // The first Undo after a framing rebuilds the picture before its shadow.
+            StallWatch watch;
+            window.UndoMenuClick();
+            while (window.undoPending())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            window.mainView()->repaint();
+            undoing.push_back(watch.longest());
+        }
     }
     std::printf("longest user-interface stall, %s in %s (%d runs, median of each run's longest)\n",
                 qPrintable(QFileInfo(path).fileName()), qPrintable(frameName), reps());
@@ -422,6 +439,8 @@ int stall(const QString& path, const QString& frameName, const QStringList& outp
     std::printf("  F5 to the framed picture painted   %7.1f ms\n", median(framing));
     for (qsizetype i = 0; i < outputs.size(); ++i)
         std::printf("  Save As %-26s %7.1f ms\n", qPrintable(QFileInfo(outputs[i]).suffix()), median(saving[size_t(i)]));
+    std::printf("  Copy                               %7.1f ms\n", median(copying));
+    std::printf("  Ctrl+Z, the first after a framing  %7.1f ms\n", median(undoing));
     return 0;
 }
 

@@ -111,6 +111,8 @@ TMWMainForm::TMWMainForm(DesktopServicesPtr desktop, QWidget* parent)
     setAcceptDrops(true);
 
     m_framing = new BackgroundFraming(this);
+    m_opening = new BackgroundOpen(this);
+    m_undoWork = new BackgroundWork(this);
     m_outputWork = new BackgroundWork(this);
     m_framePhotos = new FramePhotos(this, m_desktop);
     buildActions();
@@ -532,26 +534,18 @@ void TMWMainForm::openRememberedPhoto()
 {
     if (m_openFileName.isEmpty())
         return;
-    LoadOutcome outcome;
-    {
-        WaitCursor wait;
-        outcome = readPhoto(m_openFileName);
-    }
-    if (outcome.loaded()) {
-        showShownImage();
-        m_iev->setMouseInteraction(ImageView::MouseInteraction::Select);
-        return;
-    }
-    const QString sample = samplePhotoPath(m_desktop->programFolder());
-    if (m_openFileName == sample)
-        return;  // no sample either: the view stays empty, as with no photo at all
-    DisplayHint(QStringLiteral("The last photo, %1, could not be opened; the sample photo is shown.")
-                    .arg(QFileInfo(m_openFileName).fileName()));
-    m_openFileName = sample;
-    if (readPhoto(sample).loaded()) {
-        showShownImage();
-        m_iev->setMouseInteraction(ImageView::MouseInteraction::Select);
-    }
+    const QString remembered = m_openFileName;
+    readInBackground(remembered, [this, remembered](const LoadOutcome& outcome) {
+        if (outcome.loaded())
+            return;
+        const QString sample = samplePhotoPath(m_desktop->programFolder());
+        if (remembered == sample)
+            return;  // no sample either: the view stays empty, as with no photo at all
+        DisplayHint(QStringLiteral("The last photo, %1, could not be opened; the sample photo is shown.")
+                        .arg(QFileInfo(remembered).fileName()));
+        m_openFileName = sample;
+        readInBackground(sample, {});
+    });
 }
 
 void TMWMainForm::listFramesOnce()
@@ -642,8 +636,8 @@ void TMWMainForm::showEvent(QShowEvent* event)
     QTimer::singleShot(200, this, &TMWMainForm::runShowWork);
     // Meanwhile the photos that work opens are read on other threads: the one named on the
     // command line (opened at the first show only), the one remembered from last time.
-    if (!m_shownBefore)
-        m_prefetch.start(m_commandLine.value(0));
+    if (!m_shownBefore && !m_commandLine.value(0).isEmpty())
+        m_prefetch.start(QFileInfo(m_commandLine.value(0)).absoluteFilePath());  // as the open names it
     m_prefetch.start(m_openFileName);
     m_shownBefore = true;
 }
@@ -722,8 +716,7 @@ void TMWMainForm::Open1Click()
     if (chosen.isEmpty())
         return;
     // Only a photo that opened is the one remembered for the next start.
-    if (LoadPhoto(chosen))
-        m_openFileName = chosen;
+    OpenPhoto(chosen, [this, chosen] { m_openFileName = chosen; });
     AddRecentFile(chosen);
 }
 
@@ -759,7 +752,7 @@ void TMWMainForm::Revert1Click()
 {
     emit commandStarted(QStringLiteral("Revert1Click"));
     if (!m_openFileName.isEmpty() && QFileInfo(m_openFileName).isFile())
-        LoadPhoto(m_openFileName);
+        OpenPhoto(m_openFileName);
 }
 
 void TMWMainForm::Exit1Click()
@@ -773,11 +766,66 @@ void TMWMainForm::Exit1Click()
 
 bool TMWMainForm::LoadPhoto(const QString& path)
 {
+    supersedeOpen();
     LoadOutcome outcome;
     {
         WaitCursor wait;
         outcome = readPhoto(path);
     }
+    return showLoaded(outcome);
+}
+
+void TMWMainForm::OpenPhoto(const QString& path, std::function<void()> opened)
+{
+    readInBackground(path, [this, opened = std::move(opened)](const LoadOutcome& outcome) {
+        if (!outcome.loaded())
+            showLoaded(outcome);  // told in a box; the previous photo stays
+        else if (opened)
+            opened();
+    });
+}
+
+void TMWMainForm::readInBackground(const QString& path, std::function<void(const LoadOutcome&)> arrived)
+{
+    // A file that cannot be opened is told now, to the command that asked, as before.
+    PhotoDocument::checkReadable(path);
+    // The start-up read-ahead may have the photo under way already.
+    std::shared_ptr<std::future<DecodedPhoto>> readAhead;
+    if (std::optional<std::future<DecodedPhoto>> claimed = m_prefetch.claim(path))
+        readAhead = std::make_shared<std::future<DecodedPhoto>>(std::move(*claimed));
+    m_opening->start(
+        [path, readAhead] { return readAhead ? readAhead->get() : PhotoDocument::decodePhoto(path); },
+        [this, arrived = std::move(arrived)](BackgroundOpen::Outcome read) {
+            updateBusy();
+            guarded(*m_desktop, this, [&] {
+                if (read.error)
+                    std::rethrow_exception(read.error);
+                const LoadOutcome outcome = m_document.adoptPhoto(std::move(*read.photo));
+                if (outcome.loaded()) {
+                    showShownImage();
+                    m_iev->setMouseInteraction(ImageView::MouseInteraction::Select);
+                }
+                if (arrived)
+                    arrived(outcome);
+            });
+            // F5 pressed while the photo was read frames what came of it.
+            if (m_frameWhenOpened && !openPending()) {
+                m_frameWhenOpened = false;
+                guarded(*m_desktop, this, [this] { frameSelected(); });
+            }
+        });
+    updateBusy();
+}
+
+void TMWMainForm::supersedeOpen()
+{
+    m_opening->supersede();
+    m_frameWhenOpened = false;
+    updateBusy();
+}
+
+bool TMWMainForm::showLoaded(const LoadOutcome& outcome)
+{
     switch (outcome.kind) {
     case LoadOutcome::Kind::NotFound:
         m_desktop->showMessage(this, QMessageBox::Warning, outcome.message);
@@ -840,6 +888,37 @@ void TMWMainForm::UpdateEditMenu()
 void TMWMainForm::UndoMenuClick()
 {
     emit commandStarted(QStringLiteral("UndoMenuClick"));
+    if (m_undoRebuilding)
+        return;  // the Undo under way shows the same picture
+    if (std::optional<PhotoDocument::UndoRebuild> job = m_document.pendingUndoRebuild()) {
+        // The picture before the shadow is as large as the framed one: rebuilt on another
+        // thread, and shown unless something else was shown meanwhile.
+        m_undoRebuilding = true;
+        m_undoWork->start([this, job = *job]() -> BackgroundWork::Finish {
+            std::shared_ptr<Image> step;
+            std::exception_ptr error;  // out of memory, told as any command's failure
+            try {
+                step = std::make_shared<Image>(job());
+            } catch (...) {
+                error = std::current_exception();
+            }
+            return [this, job, step, error] {
+                m_undoRebuilding = false;
+                guarded(*m_desktop, this, [&] {
+                    if (error)
+                        std::rethrow_exception(error);
+                    if (m_document.adoptUndoStep(job, std::move(*step)))
+                        showUndone();
+                });
+            };
+        });
+        return;
+    }
+    showUndone();
+}
+
+void TMWMainForm::showUndone()
+{
     if (m_document.undo()) {
         m_iev->setImage(m_document.sharedShownImage());
         showViewSize();
@@ -866,6 +945,7 @@ void TMWMainForm::PasteMenuClick()
     if (!mimeOffersImage(data))
         return;
     std::optional<Image> picture = imageFromMimeData(data);
+    supersedeOpen();
     m_document.pastePhoto(picture ? std::move(*picture) : Image());
     showShownImage();
     m_iev->setMouseInteraction(ImageView::MouseInteraction::Select);
@@ -914,8 +994,7 @@ void TMWMainForm::IEVSelectionChange()
 
 void TMWMainForm::FileMenuHandlerOpen(const QString& path)
 {
-    if (LoadPhoto(path))
-        m_openFileName = path;
+    OpenPhoto(path, [this, path] { m_openFileName = path; });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1009,8 +1088,17 @@ void TMWMainForm::setTryOnPhoto(bool on)
 void TMWMainForm::FrameThumbsDblClick()
 {
     emit commandStarted(QStringLiteral("FrameThumbsDblClick"));
+    frameSelected();
+}
+
+void TMWMainForm::frameSelected()
+{
     if (m_browser->selectedIndex() < 0)
         return;
+    if (openPending()) {
+        m_frameWhenOpened = true;  // the photo being read is the one meant
+        return;
+    }
     m_iev->deselect();
     FramingRequest request;
     request.framePath = frameFilePath(m_browser->selectedFileName());
@@ -1025,19 +1113,19 @@ void TMWMainForm::FrameThumbsDblClick()
     const double dpi = printDotsPerInch(request.setDpi, request.scale);
     // Framed on a thread of its own: the window keeps painting and taking input, a second F5
     // starts over with the newest choice, and Exit does not wait for it.
-    showBusy(true);
     const std::shared_ptr<const Image> source = m_document.sharedOriginalPhoto();
     // No photo frames an empty one, which fails with its reason as any framing does.
     std::shared_ptr<const Image> photo = source ? source : std::make_shared<const Image>();
     m_framing->start(std::move(photo), std::move(request), [this, source, dpi](BackgroundFraming::Outcome outcome) {
         guarded(*m_desktop, this, [&] { framingDone(source, std::move(outcome), dpi); });
     });
+    updateBusy();
 }
 
 void TMWMainForm::framingDone(const std::shared_ptr<const Image>& source, BackgroundFraming::Outcome outcome,
                               double dotsPerInch)
 {
-    showBusy(false);
+    updateBusy();
     // Whatever happened to the framing, the view stops selecting, the window counts the frame
     // as applied and shows the size of what the view holds; a failure keeps the old picture.
     const auto cleanUp = qScopeGuard([this] {
@@ -1059,9 +1147,10 @@ void TMWMainForm::framingDone(const std::shared_ptr<const Image>& source, Backgr
     m_iev->setImage(m_document.sharedShownImage());
 }
 
-void TMWMainForm::showBusy(bool busy)
+void TMWMainForm::updateBusy()
 {
-    // The busy cursor (the window still works) over the view and the grid while a framing runs.
+    // The window still works meanwhile; the cursor only says that a result is coming.
+    const bool busy = framingPending() || openPending();
     if (busy == m_busyShown)
         return;
     m_busyShown = busy;

@@ -4,6 +4,7 @@
 // (workspace/) does the work, the window shows its results and its messages.
 #include "imaging/image.h"
 #include "shell/background_framing.h"
+#include "shell/background_open.h"
 #include "shell/background_work.h"
 #include "settings/ui/desktop_services.h"
 #include "shell/frame_photos.h"
@@ -89,7 +90,11 @@ public:
     QString statusPanelText(int panel) const;
     // True from a show until its work (the photo at start, the options window, the recent
     // files, the first listing of the frames) has run, right after the window's first paint.
-    bool startUpPending() const { return m_showWorkPending; }
+    bool startUpPending() const { return m_showWorkPending || openPending(); }
+    // A photo being opened: its read has not reached the view yet.
+    bool openPending() const { return m_opening->isRunning(); }
+    // The first Undo after a framing: its picture is being rebuilt.
+    bool undoPending() const { return m_undoRebuilding; }
     // A framing runs and its picture is still to come.
     bool framingPending() const { return m_framing->isRunning(); }
     // A save or a copy runs and has not ended yet.
@@ -146,7 +151,12 @@ public slots:
 
     // Photo workspace.
     // True when the photo was read; a file that does not open or decode is told in a box.
+    // Reads on this thread: tests and benchmarks, and paths that need the answer at once.
     bool LoadPhoto(const QString& path);
+    // How the commands open a photo: read on another thread while the window goes on, shown
+    // when it arrives, then `opened` runs. A newer open replaces one under way. A file that
+    // cannot be opened throws now; one that does not decode is told in a box when read.
+    void OpenPhoto(const QString& path, std::function<void()> opened = {});
     // The photo remembered from the last run, or the sample when it no longer opens: a note in
     // the hint panel instead of a box, so one bad file does not spoil every start.
     void openRememberedPhoto();
@@ -159,7 +169,8 @@ public slots:
     void framingDone(const std::shared_ptr<const Image>& source, BackgroundFraming::Outcome outcome,
                      double dotsPerInch);
     void matToPreviews();
-    void showBusy(bool busy);
+    // The busy cursor over the view and the grid while a framing or an open runs.
+    void updateBusy();
     void UpdateEditMenu();
     void PrepareFinalImage();
 
@@ -184,6 +195,18 @@ private:
     // The Edit items' keys, by the item that shows them (see bindEditShortcut()).
     std::map<QObject*, std::function<void()>> m_editShortcuts;
     BackgroundFraming* m_framing = nullptr;
+    BackgroundOpen* m_opening = nullptr;
+    BackgroundWork* m_undoWork = nullptr;  // the first Undo's rebuild
+    bool m_undoRebuilding = false;
+    void showUndone();
+    bool m_frameWhenOpened = false;  // F5 came while a photo was being read: it frames that photo
+    // Reads `path` on another thread; once the photo (if any) is the document's and shown,
+    // `arrived` gets the read's outcome, on this thread.
+    void readInBackground(const QString& path, std::function<void(const LoadOutcome&)> arrived);
+    bool showLoaded(const LoadOutcome& outcome);
+    void frameSelected();
+    // A photo came another way (a paste, an open read here): the one being read is dropped.
+    void supersedeOpen();
     BackgroundWork* m_outputWork = nullptr;  // Save As and Copy
     FramePhotos* m_framePhotos = nullptr;     // File, Frame Photos...
     bool m_busyShown = false;

@@ -1,11 +1,14 @@
 #include "workspace/photo_document.h"
 
 #include "imaging/image_io.h"
+#include "imaging/status.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 
 namespace mw {
 
@@ -45,6 +48,18 @@ DecodedPhoto PhotoDocument::decodePhoto(const QString& path)
         decoded.photo.clear();
     }
     return decoded;
+}
+
+void PhotoDocument::checkReadable(const QString& path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists() || info.isDir())
+        return;  // told by the read, as a file not found
+    const std::string name = QFile::encodeName(path).toStdString();
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (!file)
+        throwCannotOpen(name, errno);
+    std::fclose(file);
 }
 
 LoadOutcome PhotoDocument::loadPhoto(const QString& path)
@@ -118,7 +133,7 @@ void PhotoDocument::setFramedResult(Image result, std::optional<PictureBeforeSha
 {
     m_shown = std::make_shared<const Image>(std::move(result));
     m_undoStep = nullptr;
-    m_beforeShadow = std::move(beforeShadow);
+    m_beforeShadow = beforeShadow ? std::make_shared<const PictureBeforeShadow>(std::move(*beforeShadow)) : nullptr;
     m_frameApplied = true;
 }
 
@@ -128,6 +143,22 @@ void PhotoDocument::settleUndoStep()
     if (!m_undoStep && m_beforeShadow)
         m_undoStep = std::make_shared<const Image>(m_beforeShadow->rebuild(*m_shown));
     m_beforeShadow.reset();
+}
+
+std::optional<PhotoDocument::UndoRebuild> PhotoDocument::pendingUndoRebuild() const
+{
+    if (m_undoStep || !m_beforeShadow)
+        return std::nullopt;
+    return UndoRebuild{m_shown, m_beforeShadow};
+}
+
+bool PhotoDocument::adoptUndoStep(const UndoRebuild& job, Image step)
+{
+    if (job.from != m_shown || job.step != m_beforeShadow || m_undoStep)
+        return false;
+    m_undoStep = std::make_shared<const Image>(std::move(step));
+    m_beforeShadow.reset();
+    return true;
 }
 
 void PhotoDocument::dropUndoStep()

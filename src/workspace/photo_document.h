@@ -52,6 +52,9 @@ public:
     // Reads the photo at `path` (upright per its EXIF orientation). Safe on any thread.
     // Throws mw::FileError when the file exists but cannot be opened.
     static DecodedPhoto decodePhoto(const QString& path);
+    // Throws mw::FileError, as decodePhoto() would, when the file exists but cannot be opened:
+    // an open that reads on another thread tells that at once, before its command ends.
+    static void checkReadable(const QString& path);
     // Takes a read photo in, as loadPhoto() does after reading it.
     LoadOutcome adoptPhoto(DecodedPhoto decoded);
 
@@ -92,6 +95,19 @@ public:
     bool undo();
     bool canUndo() const { return m_undoStep || m_beforeShadow; }
 
+    // The first Undo after a framing rebuilds its step, a picture as large as the framed one:
+    // work for another thread, which reads only what the job holds.
+    struct UndoRebuild {
+        std::shared_ptr<const Image> from;  // the shadowed picture shown when the job was made
+        std::shared_ptr<const PictureBeforeShadow> step;
+        Image operator()() const { return step->rebuild(*from); }
+    };
+    // The rebuild the next Undo needs, or nullopt when its step is ready or there is none.
+    std::optional<UndoRebuild> pendingUndoRebuild() const;
+    // Takes a rebuilt step in when the picture it came from is still the one shown; false
+    // (nothing changes) when a framing, an open, a paste or a crop came first.
+    bool adoptUndoStep(const UndoRebuild& job, Image step);
+
     EditMenuState editMenuState(bool clipboardOffersImage, bool viewHasSelection) const;
 
     const Image& originalPhoto() const;
@@ -122,7 +138,7 @@ private:
     std::shared_ptr<const Image> m_original;
     std::shared_ptr<const Image> m_shown;
     std::shared_ptr<const Image> m_undoStep;  // made from m_beforeShadow at the first Undo
-    std::optional<PictureBeforeShadow> m_beforeShadow;
+    std::shared_ptr<const PictureBeforeShadow> m_beforeShadow;
     bool m_frameApplied = false;
     double m_printDotsPerInch = 0.0;
     PhotoMetadata m_metadata;

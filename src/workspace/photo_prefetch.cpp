@@ -20,12 +20,20 @@ void PhotoPrefetch::start(const QString& path)
 
 std::optional<DecodedPhoto> PhotoPrefetch::take(const QString& path)
 {
+    std::optional<std::future<DecodedPhoto>> read = claim(path);
+    if (!read)
+        return std::nullopt;
+    return read->get();
+}
+
+std::optional<std::future<DecodedPhoto>> PhotoPrefetch::claim(const QString& path)
+{
     const auto it = std::find_if(m_reads.begin(), m_reads.end(), [&](const Read& r) { return r.path == path; });
     if (it == m_reads.end())
         return std::nullopt;
     std::future<DecodedPhoto> photo = std::move(it->photo);
     m_reads.erase(it);
-    return photo.get();
+    return photo;
 }
 
 } // namespace mw

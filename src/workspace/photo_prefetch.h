@@ -26,6 +26,9 @@ public:
     // The photo read for `path`, waiting for it if need be, or nullopt when none was started.
     // What the read threw (a file that cannot be opened) is thrown here.
     std::optional<DecodedPhoto> take(const QString& path);
+    // The read under way for `path`, handed over without waiting for it (an open on another
+    // thread waits there), or nullopt when none was started.
+    std::optional<std::future<DecodedPhoto>> claim(const QString& path);
     // Drops what nobody took.
     void clear() { m_reads.clear(); }
 

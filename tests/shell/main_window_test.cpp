@@ -385,6 +385,7 @@ void MainWindowTest::commandTable()
     // Every command gets something to act on: a photo, a frame selected, a picture to paste.
     const QString photoPath = writePhoto("table.png", photo(20, 20));
     window().FileMenuHandlerOpen(photoPath);
+    QTRY_VERIFY(!window().openPending());
     QTRY_COMPARE(window().frameBrowser()->model()->rowCount(), 1);
     window().frameBrowser()->setSelectedIndex(0);
     window().optionsWindow()->setShadowPosition(0);
@@ -415,6 +416,7 @@ void MainWindowTest::commandTable()
         a->trigger();
     }
     QVERIFY2(handlersRun().contains(handler) || item == "UndoMenu", qPrintable(handlersRun().join(',')));
+    QTRY_VERIFY(!window().openPending());
     QTRY_VERIFY(!window().framingPending());
     QTRY_VERIFY(!window().outputPending());
 
@@ -434,6 +436,7 @@ void MainWindowTest::commandTable()
         const Image shadowed = frameWithShadow();
         QTest::keySequence(&window(), shortcut);
         QVERIFY(handlersRun().contains(handler));
+        QTRY_VERIFY(!window().undoPending());
         QCOMPARE(window().mainView()->image().width(), 20);
         QCOMPARE(shadowed.width(), 20 + 30);
     } else if (item == "CropMenu") {
@@ -516,15 +519,18 @@ void MainWindowTest::ctrlZActsWhileUndoIsHidden()
     QVERIFY(!action("UndoMenu")->isVisible());
 
     QTest::keyClick(&window(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY(!window().undoPending());
     QCOMPARE(window().mainView()->image(), beforeShadow);
     // The step stays: a second Undo shows the same picture again.
     QTest::keyClick(&window(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY(!window().undoPending());
     QCOMPARE(window().mainView()->image(), beforeShadow);
 
     // A new photo clears the step, so Undo cannot put the old framed picture over it.
     const Image secondPhoto = photo(12, 9, 3);
     window().LoadPhoto(writePhoto("second.png", secondPhoto));
     QTest::keyClick(&window(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY(!window().undoPending());
     QCOMPARE(window().mainView()->image(), secondPhoto);
     QVERIFY(!window().undoEnabled());
 }
@@ -722,6 +728,7 @@ void MainWindowTest::missingPhotoWarns()
     const QString missing = m_dir.filePath("nowhere.jpg");
     m_openDialogAnswers << missing;
     action("Open1")->trigger();
+    QTRY_VERIFY(!window().openPending());
     QCOMPARE(m_messages.size(), 1);
     QCOMPARE(m_messages[0].text, QStringLiteral("Cannot find file: ") + missing);
     QCOMPARE(m_messages[0].icon, QMessageBox::Warning);
@@ -753,11 +760,13 @@ void MainWindowTest::revertReloadsLastOpenedAfterPaste()
     const Image opened = photo(14, 6);
     m_openDialogAnswers << writePhoto("opened.png", opened);
     action("Open1")->trigger();
+    QTRY_VERIFY(!window().openPending());
     QCOMPARE(window().originalPhoto(), opened);
     QGuiApplication::clipboard()->setMimeData(mimeDataForImage(photo(5, 5, 8)));
     window().PasteMenuClick();
     QCOMPARE(window().originalPhoto().width(), 5);
     action("Revert1")->trigger();
+    QTRY_VERIFY(!window().openPending());
     QCOMPARE(window().originalPhoto(), opened);
     QVERIFY(m_messages.isEmpty());
 }
@@ -774,6 +783,7 @@ void MainWindowTest::droppedFileOpensLikeOpen()
     QVERIFY(enter.isAccepted());
     QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&window(), &drop);
+    QTRY_VERIFY(!window().openPending());
     QCOMPARE(window().originalPhoto(), dropped);
     QCOMPARE(window().openFileName(), path);
     delete data;
@@ -1017,7 +1027,9 @@ void MainWindowTest::badPhotoIsNotRememberedAndTheNextStartShowsTheSample()
     }
     const QString good = writePhoto("good.png", photo(17, 11));
     window().FileMenuHandlerOpen(good);
+    QTRY_VERIFY(!window().openPending());
     window().FileMenuHandlerOpen(bad);
+    QTRY_VERIFY(!window().openPending());
     QCOMPARE(m_messages.size(), 1);
     QVERIFY(m_messages[0].text.startsWith("Cannot read image:"));
     QCOMPARE(window().openFileName(), good);
@@ -1067,6 +1079,7 @@ void MainWindowTest::firstShowListsTheFramesWithoutTheFocus()
 void MainWindowTest::sizePanelFollowsWhatTheViewShows()
 {
     window().FileMenuHandlerOpen(writePhoto("first.png", photo(40, 30)));
+    QTRY_VERIFY(!window().openPending());
     QCOMPARE(window().statusPanelText(0), QStringLiteral("40x30"));
     QGuiApplication::clipboard()->setMimeData(mimeDataForImage(photo(9, 7)));
     QTest::keyClick(&window(), Qt::Key_V, Qt::ControlModifier);
@@ -1079,9 +1092,11 @@ void MainWindowTest::sizePanelFollowsWhatTheViewShows()
     QCOMPARE(window().statusPanelText(0), QStringLiteral("5x4"));
     // Undo takes a framing's drop shadow off again.
     window().FileMenuHandlerOpen(writePhoto("second.png", photo(40, 30)));
+    QTRY_VERIFY(!window().openPending());
     const Image shadowed = frameWithShadow();
     QCOMPARE(window().statusPanelText(0), QStringLiteral("%1x%2").arg(shadowed.width()).arg(shadowed.height()));
     QTest::keyClick(&window(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY(!window().undoPending());
     QCOMPARE(window().mainView()->image().width(), 40);
     QCOMPARE(window().statusPanelText(0), QStringLiteral("40x30"));
 }
@@ -1089,6 +1104,7 @@ void MainWindowTest::sizePanelFollowsWhatTheViewShows()
 void MainWindowTest::shortcutsWorkAfterEveryMenuWasOpened()
 {
     window().FileMenuHandlerOpen(writePhoto("menus.png", photo(30, 20)));
+    QTRY_VERIFY(!window().openPending());
     QTRY_COMPARE(window().frameBrowser()->model()->rowCount(), 1);
     auto* bar = window().menuBar();
     // Each menu opened with its Alt key and closed with Escape, which leaves the keyboard with
@@ -1131,6 +1147,7 @@ void MainWindowTest::shortcutsWorkAfterEveryMenuWasOpened()
     QVERIFY(window().frameApplied());
     QVERIFY(window().mainView()->image().width() > 9);
     keys(QKeySequence("Ctrl+Z"));
+    QTRY_VERIFY(!window().undoPending());
     QCOMPARE(window().mainView()->image().width(), 9);
     m_openDialogAnswers.clear();
     keys(QKeySequence("Ctrl+O"));

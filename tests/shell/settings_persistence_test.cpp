@@ -189,6 +189,7 @@ void SettingsPersistenceTest::restartRestoresEveryStoredValue()
         auto window = start();
         m_openAnswers << photo;
         action(*window, "Open1")->trigger();
+        QTRY_VERIFY(!window->openPending());
         action(*window, "HelpFlyoverHintsMenu")->trigger();
         action(*window, "Frames300dpi")->trigger();
         window->move(40, 50);
@@ -310,6 +311,8 @@ void SettingsPersistenceTest::recentFilesFollowWhatIsOpened()
         for (const QString& photo : photos) {
             m_openAnswers << photo;
             action(*window, "Open1")->trigger();
+            QTRY_VERIFY(!window->openPending());
+        QTRY_VERIFY(!window->openPending());
         }
         // The eleventh photo pushed the first one out.
         QStringList expected;
@@ -322,6 +325,7 @@ void SettingsPersistenceTest::recentFilesFollowWhatIsOpened()
         QMenu* file = window->findChild<QMenu*>("File1");
         const QList<QAction*> items = file->actions();
         items[items.indexOf(window->fileMenuHandler()->ListSeparator()) + 2]->trigger();
+        QTRY_VERIFY(!window->openPending());
         QCOMPARE(window->openFileName(), photos[9]);
         QCOMPARE(window->originalPhoto().width(), 4 + 9);
         QCOMPARE(recentItems(*window).mid(0, 2), (QStringList{photos[9], photos[10]}));

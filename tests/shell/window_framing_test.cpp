@@ -13,12 +13,14 @@
 #include "shell/app.h"
 #include "shell/image_view.h"
 #include "shell/mw_main.h"
+#include "workspace/clipboard_formats.h"
 #include "workspace/output.h"
 #include "workspace/ui/mat_options_panel.h"
 #include "workspace/ui/options_form.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -53,6 +55,7 @@ private slots:
     void aMatFromTheOptionsWindowIsTheBatchToolsMat();
     void aSecondFramingStartsOverWithTheNewestChoice();
     void closingDuringAFramingEndsAtOnce();
+    void anOpenArrivesLaterAndTheNewestChoiceWins();
     void closingDuringASaveWritesTheFileWhole();
 
 private:
@@ -190,6 +193,7 @@ void WindowFramingTest::dropShadowGrowsThePicture()
 
     // Undo gives the picture before the shadow.
     window().UndoMenuClick();
+    QTRY_VERIFY(!window().undoPending());
     QCOMPARE(window().mainView()->image(), inset ? plain : shadowed);
 }
 
@@ -421,6 +425,52 @@ void WindowFramingTest::aSecondFramingStartsOverWithTheNewestChoice()
     window().LoadPhoto(writePhoto("other.png", other));
     QTRY_VERIFY_WITH_TIMEOUT(!window().framingPending(), 20000);
     QCOMPARE(window().mainView()->image(), other);
+}
+
+void WindowFramingTest::anOpenArrivesLaterAndTheNewestChoiceWins()
+{
+    const Image big = mwtest::seededPositionImage(2400, 1600);
+    const QString bigPath = writePhoto("big.png", big);
+    const Image small = mwtest::seededPositionImage(300, 200, 5);
+    const QString smallPath = writePhoto("small.png", small);
+    window().LoadPhoto(bigPath);
+    const Image bigInOak = frame(1);
+
+    // The command returns before the photo is read; a second open before the first is in wins,
+    // and the older read's photo never lands later.
+    window().FileMenuHandlerOpen(bigPath);
+    QVERIFY(window().openPending());
+    window().FileMenuHandlerOpen(smallPath);
+    QTRY_VERIFY(!window().openPending());
+    QTest::qWait(300);
+    QCOMPARE(window().originalPhoto(), small);
+    QCOMPARE(window().mainView()->image(), small);
+    QCOMPARE(window().openFileName(), smallPath);
+
+    // F5 while a photo is being read frames that photo, not the one shown before it.
+    window().FileMenuHandlerOpen(bigPath);
+    QTest::keyClick(&window(), Qt::Key_F5);
+    QTRY_VERIFY_WITH_TIMEOUT(!window().openPending() && !window().framingPending(), 20000);
+    QCOMPARE(window().mainView()->image(), bigInOak);
+
+    // A paste after an open has begun is what the view keeps.
+    window().LoadPhoto(smallPath);
+    const QString openedBefore = window().openFileName();
+    window().FileMenuHandlerOpen(bigPath);
+    const Image pasted = mwtest::seededPositionImage(30, 20, 7);
+    QGuiApplication::clipboard()->setMimeData(mimeDataForImage(pasted));
+    window().PasteMenuClick();
+    QVERIFY(!window().openPending());
+    QTest::qWait(300);
+    QCOMPARE(window().originalPhoto(), pasted);
+    QCOMPARE(window().openFileName(), openedBefore);
+    QVERIFY(m_messages.isEmpty());
+
+    // Closing while a photo is read: nothing lands on the closed window.
+    window().FileMenuHandlerOpen(bigPath);
+    QTest::keyClick(&window(), Qt::Key_X, Qt::ControlModifier);
+    m_window.reset();
+    QVERIFY(m_messages.isEmpty());
 }
 
 void WindowFramingTest::closingDuringAFramingEndsAtOnce()

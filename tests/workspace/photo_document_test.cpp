@@ -219,6 +219,40 @@ TEST_F(PhotoDocumentTest, UndoStepLivesUntilANewPhotoArrives)
     }
 }
 
+// The first Undo's step is rebuilt on another thread; it lands only on the picture it came
+// from, never over a framing, photo or paste that came while it was made.
+TEST_F(PhotoDocumentTest, UndoStepRebuiltElsewhereLandsOnlyOnItsOwnPicture)
+{
+    const Image beforeShadow = positionImage(30, 30, 2, true);
+    struct Case { const char* name; std::function<void(PhotoDocument&)> meanwhile; bool lands; };
+    const Case cases[] = {
+        {"nothing", [](PhotoDocument&) {}, true},
+        {"another framing", [](PhotoDocument& d) { d.setFramedResult(positionImage(41, 41, 7), PictureBeforeShadow::whole(positionImage(31, 31, 8))); }, false},
+        {"a paste", [](PhotoDocument& d) { d.pastePhoto(positionImage(16, 16, 6)); }, false},
+        {"a crop", [](PhotoDocument& d) { d.crop(SelectionRect{0, 0, 9, 9}, Color{}); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhotoDocument doc;
+        doc.pastePhoto(positionImage(20, 20, 3));
+        doc.setFramedResult(positionImage(40, 40, 1, true), PictureBeforeShadow::whole(beforeShadow));
+        const std::optional<PhotoDocument::UndoRebuild> job = doc.pendingUndoRebuild();
+        ASSERT_TRUE(job);
+        Image rebuilt = (*job)();
+        EXPECT_EQ(rebuilt, beforeShadow);
+        c.meanwhile(doc);
+        const int shownWidth = doc.shownImage().width();
+        EXPECT_EQ(doc.adoptUndoStep(*job, std::move(rebuilt)), c.lands);
+        if (c.lands) {
+            EXPECT_FALSE(doc.pendingUndoRebuild()) << "the step is ready for every later Undo";
+            ASSERT_TRUE(doc.undo());
+            EXPECT_EQ(doc.shownImage(), beforeShadow);
+        } else {
+            EXPECT_EQ(doc.shownImage().width(), shownWidth);
+        }
+    }
+}
+
 TEST(PhotoDocumentFramingTest, FramingWithoutShadowLeavesNoStep)
 {
     PhotoDocument doc;
