@@ -23,6 +23,9 @@ expected=(
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
+# The module of media codecs, in the program's own folder under lib (a multiarch one under /usr).
+module=$(cd "$prefix" && find lib -path '*/mountwell/mw_media_codecs.so' | head -1)
+[ -n "$module" ] || fail "missing lib/.../mountwell/mw_media_codecs.so"
 for f in "${expected[@]}"; do
   [ -s "$prefix/$f" ] || fail "missing $f"
 done
@@ -31,7 +34,7 @@ for size in 16 48 256; do
   [[ $got == "PNG image data, $size x $size,"* ]] || fail "icon ${size}px is: $got"
 done
 # Nothing outside the usual top-level folders, and no build leftovers.
-stray=$(cd "$prefix" && find . -mindepth 1 -maxdepth 1 ! -name bin ! -name share)
+stray=$(cd "$prefix" && find . -mindepth 1 -maxdepth 1 ! -name bin ! -name share ! -name lib)
 [ -z "$stray" ] || fail "unexpected top-level entries: $stray"
 leftover=$(cd "$prefix" && find . -name '.generated' -o -name '*.a' -o -name 'CMakeFiles')
 [ -z "$leftover" ] || fail "build leftovers installed: $leftover"
@@ -54,6 +57,11 @@ grep -qx "Wood/Oak" <<< "$list" || fail "--list without Wood/Oak: $list"
   fail "framing the installed sample"
 [[ $(file -b "$prefix/framed.png") == "PNG image data, 1600 x 1067,"* ]] || fail "framed sample: $(file -b "$prefix/framed.png")"
 rm -f "$prefix/framed.png"
+# A format whose codec is in the module: the installed tool finds it.
+"$prefix/bin/mountwell-frame" --frame Wood/Oak --quality 50 -o "$prefix/framed.jxl" "$prefix/share/mountwell/sample.jpg" ||
+  fail "framing the installed sample as JPEG XL"
+[[ $(file -b "$prefix/framed.jxl") == "JPEG XL"* ]] || fail "framed JPEG XL: $(file -b "$prefix/framed.jxl")"
+rm -f "$prefix/framed.jxl"
 
 # The desktop program's command line, answered without a display (none is given here: the X11
 # platform without DISPLAY would end the program if it tried to open one).
