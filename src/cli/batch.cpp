@@ -1,7 +1,6 @@
 #include "cli/batch.h"
 
 #include "cli/batch_reporter.h"
-#include "cli/contact_sheet.h"
 #include "cli/json_report.h"
 #include "cli/make_frame.h"
 #include "cli/output_check.h"
@@ -146,7 +145,10 @@ int run(const CliOptions& options, const Environment& env) {
     switch (options.action) {
     case Action::Help: *env.out << helpText(); return 0;
     case Action::Version: *env.out << versionText(); return 0;
-    case Action::ContactSheet: return runContactSheet(options, env);
+    case Action::ContactSheet:
+        // Drawn by a program of its own (see contactSheetProgram()); the tool starts it instead.
+        err << "mountwell-frame: --contact-sheet is drawn by " << contactSheetProgram(env.programFolder) << "\n";
+        return 2;
     case Action::MakeFrame: return runMakeFrame(options, env);
     case Action::List: {
         const mw::Result<std::string> text = groupListing(library, options.dpi);
@@ -288,6 +290,11 @@ int run(const CliOptions& options, const Environment& env) {
     }
     reporter.end();
     return reporter.counts().failed > 0 || syncFailed ? 1 : 0;
+}
+
+std::string contactSheetProgram(const std::string& programFolder)
+{
+    return programFolder + MW_HELPERS_FROM_BIN + "mountwell-contact-sheet";
 }
 
 } // namespace mw::cli

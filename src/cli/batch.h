@@ -25,6 +25,9 @@ struct Environment {
 // Exit status: 0 all written or skipped, 1 some photo or the frame failed, 2 usage error.
 int run(const CliOptions& options, const Environment& env);
 
+// The program that draws --contact-sheet, beside the tool's other parts (lib/mountwell/).
+std::string contactSheetProgram(const std::string& programFolder);
+
 // The library for the options: --library alone, else the program's (a portable copy's own
 // library, or the user's over the installed one).
 FrameLibrary libraryFor(const CliOptions& options, const std::string& programFolder);

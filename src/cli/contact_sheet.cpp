@@ -215,7 +215,10 @@ int contactSheetMain(const CliOptions& options, int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     Environment env;
-    env.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
+    // Started by mountwell-frame, which names its own folder: the library is found from there.
+    const QByteArray started = qgetenv("MW_PROGRAM_FOLDER");
+    env.programFolder = started.isEmpty() ? QCoreApplication::applicationDirPath().toStdString() + "/"
+                                          : started.toStdString();
     env.out = &std::cout;
     env.err = &std::cerr;
     env.progressLine = isatty(STDERR_FILENO) != 0;

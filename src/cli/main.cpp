@@ -1,11 +1,15 @@
 // mountwell-frame: frames photos from the command line with the desktop program's core.
 #include "cli/batch.h"
 #include "cli/cli_options.h"
-#include "cli/contact_sheet.h"
+#include "cli/qt_messages.h"
+#include "imaging/executable_folder.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -15,20 +19,23 @@
 
 namespace {
 
-// The tool's messages go to stderr itself; Qt's own notes (a desktop session's runtime folder
-// that is not set, a platform plugin's remarks) mean nothing to a batch and are dropped. Only a
-// fatal one, which ends the process, is still said.
-void qtMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+// --contact-sheet: the program that draws it takes this one's place, with the same arguments,
+// and finds the frame library through this program's folder.
+int startContactSheet(char** argv)
 {
-    if (type == QtFatalMsg)
-        std::cerr << "mountwell-frame: " << message.toStdString() << std::endl;
+    const std::string folder = mw::executableFolder();
+    const std::string program = mw::cli::contactSheetProgram(folder);
+    ::setenv("MW_PROGRAM_FOLDER", folder.c_str(), 1);
+    ::execv(program.c_str(), argv);
+    std::cerr << "mountwell-frame: cannot start " << program << ": " << std::strerror(errno) << "\n";
+    return 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qInstallMessageHandler(qtMessages);
+    mw::cli::dropQtNotes();
     std::vector<std::string> args(argv + 1, argv + argc);
     const mw::cli::ParseResult parsed = mw::cli::parseArguments(args);
     if (!parsed.options) {
@@ -36,7 +43,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (parsed.options->action == mw::cli::Action::ContactSheet)
-        return mw::cli::contactSheetMain(*parsed.options, argc, argv);
+        return startContactSheet(argv);
     QCoreApplication app(argc, argv);  // for the program folder
     mw::cli::Environment env;
     env.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";

@@ -339,6 +339,22 @@ FrameComposer::FrameComposer(int photoW, int photoH, InsetOffsets insets, const 
 
 FrameComposer::~FrameComposer() = default;
 
+FrameComposer::Geometry FrameComposer::geometry(int photoW, int photoH, InsetOffsets insets,
+                                                const FrameLayout& layout, const CanvasMargins& margins)
+{
+    // As the constructor lays them out.
+    const PixelRect photo{insets.left, insets.top, photoW - insets.left, photoH - insets.top};
+    const PixelRect frame{layout.bounds.x0, layout.bounds.y0, layout.bounds.x0 + photoW, layout.bounds.y0 + photoH};
+    const int pictureW = std::max(photo.x1, frame.x1), pictureH = std::max(photo.y1, frame.y1);
+    Geometry g;
+    g.width = pictureW + margins.left + margins.right;
+    g.height = pictureH + margins.top + margins.bottom;
+    g.picture = PixelRect{margins.left, margins.top, margins.left + pictureW, margins.top + pictureH};
+    g.photo = photo.adjusted(margins.left, margins.top, margins.left, margins.top);
+    g.inPlace = insets.left == 0 && insets.top == 0 && pictureW == photo.x1 && pictureH == photo.y1;
+    return g;
+}
+
 bool FrameComposer::inPlace() const
 {
     return m_insets.left == 0 && m_insets.top == 0 && m_pictureW == m_photoRect.x1 && m_pictureH == m_photoRect.y1;

@@ -73,6 +73,17 @@ public:
     // Fails when the photo is not larger than twice the insets or the result would be too large.
     static Status check(int photoW, int photoH, InsetOffsets insets, const FrameLayout& layout,
                         const CanvasMargins& margins);
+    // Where things lie, known from the sizes alone, before the frame is made.
+    struct Geometry {
+        int width = 0, height = 0;  // the result, margins included
+        PixelRect picture;          // the framed picture, result coordinates
+        PixelRect photo;            // the shrunk photo, result coordinates
+        bool inPlace = false;       // see inPlace()
+    };
+    // The sizes must pass check().
+    static Geometry geometry(int photoW, int photoH, InsetOffsets insets, const FrameLayout& layout,
+                             const CanvasMargins& margins);
+
     // photoW x photoH: the photo before its insets shrink it. The sizes must pass check()
     // (std::invalid_argument otherwise).
     FrameComposer(int photoW, int photoH, InsetOffsets insets, const FrameLayout& layout,

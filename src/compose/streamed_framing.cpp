@@ -9,6 +9,11 @@
 #include "imaging/resample.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <cstdlib>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -19,6 +24,8 @@
 #include <unistd.h>
 
 namespace mw {
+static double tms(){ timespec t; clock_gettime(CLOCK_MONOTONIC,&t); return t.tv_sec*1e3+t.tv_nsec/1e6;}
+static double tcpu(){ timespec t; clock_gettime(CLOCK_THREAD_CPUTIME_ID,&t); return t.tv_sec*1e3+t.tv_nsec/1e6;}
 
 namespace {
 
@@ -157,13 +164,17 @@ private:
 
 } // namespace
 
+// The frame for one photo size. Where everything lies is known at once, from the pieces' sizes;
+// the frame itself (shaded, fitted, its surround and drop shadow) is made by build(), once, and
+// the first photo of the size is decoded meanwhile instead of waiting for it.
 struct StreamedFramer::Prepared {
     // PW x PH: the picture the frame goes round (the photo in its mat, when it has one).
-    Prepared(const PreparedFrame& frame, int PW, int PH, const std::optional<SoftShadowParams>& shadow,
+    Prepared(PreparedFrame frame, int PW, int PH, const std::optional<SoftShadowParams>& shadow,
              Color background, std::optional<MatGeometry> mat)
-        : composer(PW, PH, frame.insets, frame.layout, frame.pieces,
-                   shadow ? dropShadowMargins(*shadow) : CanvasMargins{}),
-          surround(composer, notEnlarging(shadow), background), mat(std::move(mat))
+        : geometry(FrameComposer::geometry(PW, PH, frame.insets, frame.layout,
+                                           shadow ? dropShadowMargins(*shadow) : CanvasMargins{})),
+          mat(std::move(mat)), m_frame(std::move(frame)), m_PW(PW), m_PH(PH), m_shadow(shadow),
+          m_background(background)
     {
     }
     static std::optional<SoftShadowParams> notEnlarging(std::optional<SoftShadowParams> shadow)
@@ -173,9 +184,39 @@ struct StreamedFramer::Prepared {
         return shadow;
     }
 
-    FrameComposer composer;
-    FramedSurround surround;
-    std::optional<MatGeometry> mat;  // in the composer's photo rectangle
+    bool built() const { return m_built.load(std::memory_order_acquire); }
+    // Makes the frame unless it is made; a second caller waits for the first. Throws what
+    // making it throws (no memory), and the next caller tries again.
+    void build() const
+    {
+        if (built())
+            return;
+        const std::lock_guard lock(m_building);
+        if (built())
+            return;
+        const CanvasMargins margins = m_shadow ? dropShadowMargins(*m_shadow) : CanvasMargins{};
+        m_composer = std::make_unique<const FrameComposer>(m_PW, m_PH, m_frame.insets, m_frame.layout,
+                                                           m_frame.pieces, margins);
+        m_surround = std::make_unique<const FramedSurround>(*m_composer, notEnlarging(m_shadow), m_background);
+        m_frame = {};  // the pieces are in the frame now
+        m_built.store(true, std::memory_order_release);
+    }
+    // After build().
+    const FrameComposer& composer() const { return *m_composer; }
+    const FramedSurround& surround() const { return *m_surround; }
+
+    const FrameComposer::Geometry geometry;
+    const std::optional<MatGeometry> mat;  // in the composer's photo rectangle
+
+private:
+    mutable std::mutex m_building;
+    mutable std::atomic<bool> m_built{false};
+    mutable PreparedFrame m_frame;
+    int m_PW, m_PH;
+    std::optional<SoftShadowParams> m_shadow;
+    Color m_background;
+    mutable std::unique_ptr<const FrameComposer> m_composer;
+    mutable std::unique_ptr<const FramedSurround> m_surround;
 };
 
 // A few photo sizes at a time; a batch rarely has more, and each entry holds a frame's bands.
@@ -238,7 +279,7 @@ Result<std::shared_ptr<const StreamedFramer::Prepared>> StreamedFramer::prepared
         TFrameForm form;
         form.setPieceColours(colours);
         form.setMatted(mat.has_value());
-        const Result<PreparedFrame> frame = form.prepareFrame(m_request.framePath, m_request.scale, PW, PH);
+        Result<PreparedFrame> frame = form.prepareFrame(m_request.framePath, m_request.scale, PW, PH);
         if (!frame)
             return frame.status();
         DropShadow shadow = m_request.shadow;
@@ -248,7 +289,7 @@ Result<std::shared_ptr<const StreamedFramer::Prepared>> StreamedFramer::prepared
         if (Status why = FrameComposer::check(PW, PH, frame->insets, frame->layout, margins); !why)
             return why;
         entry->prepared =
-            std::make_shared<const Prepared>(*frame, PW, PH, params, inPhotoSpace(m_background, colours), mat);
+            std::make_shared<const Prepared>(std::move(*frame), PW, PH, params, inPhotoSpace(m_background, colours), mat);
     }
     return entry->prepared;
 }
@@ -257,6 +298,7 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
                                       const PhotoMetadata& metadata)
 {
     StreamedFraming result;
+    const double T0 = tms();
     FileDescriptor photo{::open(photoPath.c_str(), O_RDONLY | O_CLOEXEC)};
     if (photo.fd < 0)
         return result;
@@ -278,12 +320,12 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
         return result;
     }
     const std::shared_ptr<const Prepared>& prepared = *made;
-    const FrameComposer& composer = prepared->composer;
-    const FramedSurround& surround = prepared->surround;
-    const PixelRect photoRect = composer.photoRect();
+    const double T1 = tms();
+    const FrameComposer::Geometry& geometry = prepared->geometry;
+    const PixelRect photoRect = geometry.photo;
     // Negative insets enlarge the photo past the picture's left and top edges, where the merge
     // cuts it off; the rows here are only ever the picture's own, so such a frame goes whole.
-    const PixelRect picture = composer.pictureRect();
+    const PixelRect picture = geometry.picture;
     if (photoRect.x0 < picture.x0 || photoRect.y0 < picture.y0 || photoRect.x1 > picture.x1 ||
         photoRect.y1 > picture.y1)
         return result;
@@ -294,9 +336,9 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
         return result;
     PhotoRows photoRows(reader, reader.orientation(),
                         mat ? mat->photo.adjusted(photoRect.x0, photoRect.y0, photoRect.x0, photoRect.y0) : photoRect,
-                        mat ? true : composer.inPlace());
+                        mat ? true : geometry.inPlace);
 
-    const int W = composer.width(), H = composer.height();
+    const int W = geometry.width, H = geometry.height;
     AtomicFileWriter output(outputPath);
     JpegRowWriter writer;
     writer.setDotsPerInch(m_dotsPerInch);
@@ -318,20 +360,43 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
     }
 
     const size_t stride = size_t(W) * 4;
-    std::unique_ptr<uint8_t[]> bandMemory(new uint8_t[stride * kBandRows * kBandSlots]);
-    auto rowOf = [&](int y) { return bandMemory.get() + size_t((y / kBandRows) % kBandSlots) * kBandRows * stride +
-                                     size_t(y % kBandRows) * stride; };
     const int bands = (H + kBandRows - 1) / kBandRows;
+    // While the frame for this size is still to be made, the photo is decoded ahead into as
+    // many bands as the picture has; otherwise a few keep both threads busy.
+    const int bandSlots = prepared->built() ? kBandSlots : bands;
+    // On huge pages when the picture's worth of bands is taken: far fewer first touches.
+    const size_t bandBytes = stride * kBandRows * size_t(bandSlots);
+    const std::unique_ptr<uint8_t[], std::function<void(uint8_t*)>> bandMemory(
+        static_cast<uint8_t*>(detail::allocatePixels(bandBytes)),
+        [bandBytes](uint8_t* p) { detail::freePixels(p, bandBytes); });
+    auto rowOf = [&](int y) { return bandMemory.get() + size_t((y / kBandRows) % bandSlots) * kBandRows * stride +
+                                     size_t(y % kBandRows) * stride; };
     Status photoStatus = Status::ok();
     Status encodeStatus = Status::ok();
 
-    // Puts each band's photo rows in place, then composes the frame over them and paints
-    // everything outside the photo. A throw here (a photo row that cannot be had, no memory)
-    // reaches the caller as this photo's failure once both threads have stopped.
+    // One thread puts each band's photo rows in place; the other makes the frame when it is
+    // still to be made, composes it over each band, paints everything outside the photo and
+    // encodes. A throw on either side (a photo row that cannot be had, no memory) reaches the
+    // caller as this photo's failure once both threads have stopped.
+    double fillCpu0 = -1, fillCpu = 0, drainCpu = 0, buildT = 0, fillEnd = 0;
     const auto fill = [&](int b) {
+        if (fillCpu0 < 0) fillCpu0 = tcpu();
+        struct G { double& acc; double& c0; double& e; ~G(){ acc = tcpu() - c0; e = tms(); } } g{fillCpu, fillCpu0, fillEnd};
         const int y0 = b * kBandRows, y1 = std::min(H, y0 + kBandRows);
         if (photoStatus = photoRows.fill(y0, y1, rowOf); !photoStatus)
             return false;
+        if (b == bands - 1)
+            photoStatus = photoRows.finish();
+        return bool(photoStatus);
+    };
+    const double drainCpu0 = tcpu();
+    const auto drain = [&](int b) {
+        struct G { double& acc; double c0; ~G(){ acc = tcpu() - c0; } } g{drainCpu, drainCpu0};
+        if (b == 0) { double t = tms(); prepared->build(); buildT = tms() - t; }
+        const int y0 = b * kBandRows, y1 = std::min(H, y0 + kBandRows);
+        prepared->build();
+        const FrameComposer& composer = prepared->composer();
+        const FramedSurround& surround = prepared->surround();
         for (int y = y0; y < y1; ++y) {
             uint8_t* row = rowOf(y);
             const bool inPhoto = y >= photoRect.y0 && y < photoRect.y1;
@@ -340,19 +405,14 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
             composer.composeRow(y, row, inPhoto ? row + size_t(photoRect.x0) * 4 : nullptr, false);
             surround.paintRow(y, row);
         }
-        if (b == bands - 1)
-            photoStatus = photoRows.finish();
-        return bool(photoStatus);
-    };
-    const auto drain = [&](int b) {
-        const int y0 = b * kBandRows, y1 = std::min(H, y0 + kBandRows);
         const uint8_t* rows[kBandRows];
         for (int y = y0; y < y1; ++y)
             rows[y - y0] = rowOf(y);
         encodeStatus = writer.writeRows(rows, y1 - y0);
         return bool(encodeStatus);
     };
-    runBandPipeline(bands, kBandSlots, fill, drain);
+    runBandPipeline(bands, bandSlots, fill, drain);
+    if (getenv("MW_T")) fprintf(stderr, "head %.1f build %.1f pipeline %.1f fillend %.1f fillcpu %.1f draincpu %.1f\n", T1 - T0, buildT, tms() - T1, fillEnd - T1, fillCpu, drainCpu);
 
     if (!photoStatus) {
         result.outcome = StreamedFraming::Outcome::PhotoFailed;

@@ -15,6 +15,8 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -189,6 +191,31 @@ TEST_F(StreamedFramingTest, AFramerForABatchGivesEachPhotoItsOwnFrame)
         const std::string out = path("batch_out.jpg");
         ASSERT_EQ(framer.frame(photo, out).outcome, Outcome::Written);
         EXPECT_TRUE(mw::readFileBytes(out) == wholePicture(photo, req, {240, 230, 220}));
+    }
+}
+
+// The frame for a size is made once, by the first photo of that size, while that photo is
+// decoded; photos on other threads that need it meanwhile wait for it and get the same bytes.
+TEST_F(StreamedFramingTest, PhotosOnSeveralThreadsShareTheFrameMadeOnce)
+{
+    const mw::FramingRequest req = request("inset", 1.0, 4, 5);
+    mw::StreamedFramer framer(req, {255, 255, 255}, 90);
+    constexpr int kThreads = 4;
+    std::string photos[kThreads], outs[kThreads];
+    for (int i = 0; i < kThreads; ++i) {
+        photos[i] = writePhoto("shared" + std::to_string(i) + ".jpg", 480, 360, 70u + unsigned(i));
+        outs[i] = path("shared_out" + std::to_string(i) + ".jpg");
+    }
+    Outcome outcomes[kThreads];
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] { outcomes[i] = framer.frame(photos[i], outs[i]).outcome; });
+    for (std::thread& t : threads)
+        t.join();
+    for (int i = 0; i < kThreads; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(outcomes[i], Outcome::Written);
+        EXPECT_TRUE(mw::readFileBytes(outs[i]) == wholePicture(photos[i], req, {255, 255, 255}));
     }
 }
 

@@ -24,8 +24,9 @@ for size in 16 22 24 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
 # The module of media codecs, in the program's own folder under lib (a multiarch one under /usr).
-module=$(cd "$prefix" && find lib -path '*/mountwell/mw_media_codecs.so' | head -1)
-[ -n "$module" ] || fail "missing lib/.../mountwell/mw_media_codecs.so"
+for part in mw_media_codecs.so mountwell-contact-sheet; do
+  [ -n "$(cd "$prefix" && find lib -path "*/mountwell/$part" | head -1)" ] || fail "missing lib/.../mountwell/$part"
+done
 for f in "${expected[@]}"; do
   [ -s "$prefix/$f" ] || fail "missing $f"
 done
@@ -62,6 +63,11 @@ rm -f "$prefix/framed.png"
   fail "framing the installed sample as JPEG XL"
 [[ $(file -b "$prefix/framed.jxl") == "JPEG XL"* ]] || fail "framed JPEG XL: $(file -b "$prefix/framed.jxl")"
 rm -f "$prefix/framed.jxl"
+# The contact sheet is drawn by a program of its own, which the installed tool starts.
+"$prefix/bin/mountwell-frame" --contact-sheet "$prefix/sheet.png" "$prefix/share/mountwell/sample.jpg" > /dev/null ||
+  fail "a contact sheet of the installed library"
+[[ $(file -b "$prefix/sheet.png") == "PNG image data"* ]] || fail "contact sheet: $(file -b "$prefix/sheet.png")"
+rm -f "$prefix/sheet.png"
 
 # The desktop program's command line, answered without a display (none is given here: the X11
 # platform without DISPLAY would end the program if it tried to open one).

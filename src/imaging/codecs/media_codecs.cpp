@@ -1,11 +1,10 @@
 // The codec.h functions whose code is in the media module: each loads the module once, at the
 // first use, and calls through it. A program that never reads such a file never maps FFmpeg.
 #include "imaging/codecs/media_module.h"
+#include "imaging/executable_folder.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <climits>
 #include <mutex>
 
 #ifndef MW_MEDIA_MODULE_FROM_BIN
@@ -20,16 +19,6 @@ namespace mw::codecs {
 namespace {
 
 constexpr const char* kModuleName = "mw_media_codecs.so";
-
-std::string executableFolder()
-{
-    char path[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return {};
-    const std::string exe(path, size_t(n));
-    return exe.substr(0, exe.rfind('/') + 1);
-}
 
 struct Loaded {
     const MediaCodecTable* table = nullptr;
@@ -82,7 +71,7 @@ const MediaCodecTable* table(const char* format, Status& status)
 
 std::string mediaModulePath()
 {
-    return executableFolder() + MW_MEDIA_MODULE_FROM_BIN + kModuleName;
+    return mw::executableFolder() + MW_MEDIA_MODULE_FROM_BIN + kModuleName;
 }
 
 Status decodeHeif(Bytes in, Image& out, DecodeExtras& extras)
