@@ -9,9 +9,6 @@
 #include "imaging/resample.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
-#include <cstdlib>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -24,8 +21,6 @@
 #include <unistd.h>
 
 namespace mw {
-static double tms(){ timespec t; clock_gettime(CLOCK_MONOTONIC,&t); return t.tv_sec*1e3+t.tv_nsec/1e6;}
-static double tcpu(){ timespec t; clock_gettime(CLOCK_THREAD_CPUTIME_ID,&t); return t.tv_sec*1e3+t.tv_nsec/1e6;}
 
 namespace {
 
@@ -298,7 +293,6 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
                                       const PhotoMetadata& metadata)
 {
     StreamedFraming result;
-    const double T0 = tms();
     FileDescriptor photo{::open(photoPath.c_str(), O_RDONLY | O_CLOEXEC)};
     if (photo.fd < 0)
         return result;
@@ -320,7 +314,6 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
         return result;
     }
     const std::shared_ptr<const Prepared>& prepared = *made;
-    const double T1 = tms();
     const FrameComposer::Geometry& geometry = prepared->geometry;
     const PixelRect photoRect = geometry.photo;
     // Negative insets enlarge the photo past the picture's left and top edges, where the merge
@@ -378,10 +371,7 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
     // still to be made, composes it over each band, paints everything outside the photo and
     // encodes. A throw on either side (a photo row that cannot be had, no memory) reaches the
     // caller as this photo's failure once both threads have stopped.
-    double fillCpu0 = -1, fillCpu = 0, drainCpu = 0, buildT = 0, fillEnd = 0;
     const auto fill = [&](int b) {
-        if (fillCpu0 < 0) fillCpu0 = tcpu();
-        struct G { double& acc; double& c0; double& e; ~G(){ acc = tcpu() - c0; e = tms(); } } g{fillCpu, fillCpu0, fillEnd};
         const int y0 = b * kBandRows, y1 = std::min(H, y0 + kBandRows);
         if (photoStatus = photoRows.fill(y0, y1, rowOf); !photoStatus)
             return false;
@@ -389,10 +379,7 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
             photoStatus = photoRows.finish();
         return bool(photoStatus);
     };
-    const double drainCpu0 = tcpu();
     const auto drain = [&](int b) {
-        struct G { double& acc; double c0; ~G(){ acc = tcpu() - c0; } } g{drainCpu, drainCpu0};
-        if (b == 0) { double t = tms(); prepared->build(); buildT = tms() - t; }
         const int y0 = b * kBandRows, y1 = std::min(H, y0 + kBandRows);
         prepared->build();
         const FrameComposer& composer = prepared->composer();
@@ -412,7 +399,6 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
         return bool(encodeStatus);
     };
     runBandPipeline(bands, bandSlots, fill, drain);
-    if (getenv("MW_T")) fprintf(stderr, "head %.1f build %.1f pipeline %.1f fillend %.1f fillcpu %.1f draincpu %.1f\n", T1 - T0, buildT, tms() - T1, fillEnd - T1, fillCpu, drainCpu);
 
     if (!photoStatus) {
         result.outcome = StreamedFraming::Outcome::PhotoFailed;
