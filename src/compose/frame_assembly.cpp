@@ -255,7 +255,7 @@ Status FrameComposer::check(int photoW, int photoH, InsetOffsets insets, const F
 FrameComposer::FrameComposer(int photoW, int photoH, InsetOffsets insets, const FrameLayout& layout,
                              const FramePieces& pieces, const CanvasMargins& margins,
                              const std::function<void(int percent)>& progress)
-    : m_fitted(std::make_unique<BandedImage>()), m_insets(insets), m_margins(margins),
+    : m_fitted(std::make_unique<BandedImage>()), m_margins(margins),
       m_frameOrigin{layout.bounds.x0, layout.bounds.y0}
 {
     if (const Status why = check(photoW, photoH, insets, layout, margins); !why)
@@ -265,9 +265,6 @@ FrameComposer::FrameComposer(int photoW, int photoH, InsetOffsets insets, const 
             progress(percent);
     };
     const int PW = photoW, PH = photoH;
-    const int L = insets.left, T = insets.top;
-    const int64_t shrunkW = int64_t(PW) - 2 * int64_t(L);
-    const int64_t shrunkH = int64_t(PH) - 2 * int64_t(T);
 
     // --- The frame, shaded inwards, known as bands around its untouched opening ----------
     const PixelRect fb = layout.bounds;
@@ -321,14 +318,14 @@ FrameComposer::FrameComposer(int photoW, int photoH, InsetOffsets insets, const 
     // --- Where frame (upper, at its own position) and photo (lower, at (L, T)) lie ---------
     // The merge with the photo's layer 0 starts at (0, 0) and reaches the farther right and
     // bottom edge; whatever lies left of or above the origin is cut off.
-    m_photoRect = PixelRect{L, T, L + int(shrunkW), T + int(shrunkH)};
+    const Geometry laid = geometry(PW, PH, insets, layout, margins);
+    m_photoRect = laid.photo.adjusted(-margins.left, -margins.top, -margins.left, -margins.top);
     m_frameRect = PixelRect{fb.x0, fb.y0, fb.x0 + PW, fb.y0 + PH};
-    m_pictureW = std::max(m_photoRect.x1, m_frameRect.x1);
-    m_pictureH = std::max(m_photoRect.y1, m_frameRect.y1);
-    const int64_t outW = int64_t(m_pictureW) + margins.left + margins.right;
-    const int64_t outH = int64_t(m_pictureH) + margins.top + margins.bottom;
-    m_width = int(outW);
-    m_height = int(outH);
+    m_pictureW = laid.picture.width();
+    m_pictureH = laid.picture.height();
+    m_width = laid.width;
+    m_height = laid.height;
+    m_inPlace = laid.inPlace;
     // Where the frame is its calm opening colour over the photo, the photo shows unchanged.
     PixelRect interior = fitted.inner.isEmpty()
                              ? PixelRect{}
@@ -342,7 +339,6 @@ FrameComposer::~FrameComposer() = default;
 FrameComposer::Geometry FrameComposer::geometry(int photoW, int photoH, InsetOffsets insets,
                                                 const FrameLayout& layout, const CanvasMargins& margins)
 {
-    // As the constructor lays them out.
     const PixelRect photo{insets.left, insets.top, photoW - insets.left, photoH - insets.top};
     const PixelRect frame{layout.bounds.x0, layout.bounds.y0, layout.bounds.x0 + photoW, layout.bounds.y0 + photoH};
     const int pictureW = std::max(photo.x1, frame.x1), pictureH = std::max(photo.y1, frame.y1);
@@ -353,11 +349,6 @@ FrameComposer::Geometry FrameComposer::geometry(int photoW, int photoH, InsetOff
     g.photo = photo.adjusted(margins.left, margins.top, margins.left, margins.top);
     g.inPlace = insets.left == 0 && insets.top == 0 && pictureW == photo.x1 && pictureH == photo.y1;
     return g;
-}
-
-bool FrameComposer::inPlace() const
-{
-    return m_insets.left == 0 && m_insets.top == 0 && m_pictureW == m_photoRect.x1 && m_pictureH == m_photoRect.y1;
 }
 
 PixelRect FrameComposer::pictureRect() const

@@ -105,7 +105,7 @@ public:
     int shrunkHeight() const { return m_photoRect.height(); }
     // No insets and the picture exactly the photo: each photo row lies in its result row
     // already, at the left margin, and is composed where it lies.
-    bool inPlace() const;
+    bool inPlace() const { return m_inPlace; }
     // Picture coordinates: where the frame is its calm opening, so an opaque photo shows
     // unchanged; the rows and columns outside it are the only ones composed.
     PixelRect interior() const { return m_interior; }
@@ -121,12 +121,12 @@ public:
 
 private:
     std::unique_ptr<compose_detail::BandedImage> m_fitted;
-    InsetOffsets m_insets;
     CanvasMargins m_margins;
     struct { int x = 0, y = 0; } m_frameOrigin;
     PixelRect m_photoRect, m_frameRect, m_interior;
     int m_pictureW = 0, m_pictureH = 0;
     int m_width = 0, m_height = 0;
+    bool m_inPlace = false;
 };
 
 // Frames the photo: the frame of `layout` shaded inwards and fitted to the photo's size, the

@@ -6,6 +6,8 @@
 #include <dlfcn.h>
 
 #include <mutex>
+#include <type_traits>
+#include <utility>
 
 #ifndef MW_MEDIA_MODULE_FROM_BIN
 #define MW_MEDIA_MODULE_FROM_BIN "../lib/mountwell/"
@@ -58,13 +60,20 @@ const Loaded& loaded()
     return result;
 }
 
-// The module's table, or throws nothing and tells why through `status`.
-const MediaCodecTable* table(const char* format, Status& status)
+// Calls the module's entry `Entry` with `args`; without the module, a codec that returns a
+// Status fails with the reason (named after `format`), and one that returns nothing does nothing.
+template <auto Entry, typename... Args>
+auto callModule(const char* format, Args&&... args)
 {
     const Loaded& l = loaded();
-    if (!l.table)
-        status = Status::fail(std::string(format) + ": " + l.why);
-    return l.table;
+    using Returned = decltype((l.table->*Entry)(std::forward<Args>(args)...));
+    if (!l.table) {
+        if constexpr (std::is_same_v<Returned, Status>)
+            return Status::fail(std::string(format) + ": " + l.why);
+        else
+            return;
+    }
+    return (l.table->*Entry)(std::forward<Args>(args)...);
 }
 
 } // namespace
@@ -76,72 +85,52 @@ std::string mediaModulePath()
 
 Status decodeHeif(Bytes in, Image& out, DecodeExtras& extras)
 {
-    Status st = Status::ok();
-    const MediaCodecTable* t = table("HEIF", st);
-    return t ? t->decodeHeif(in, out, extras) : st;
+    return callModule<&MediaCodecTable::decodeHeif>("HEIF", in, out, extras);
 }
 
 void readHeifMetadata(Bytes in, std::vector<uint8_t>& icc, std::vector<uint8_t>& exif, std::string& xmp)
 {
-    Status st = Status::ok();
-    if (const MediaCodecTable* t = table("HEIF", st))
-        t->readHeifMetadata(in, icc, exif, xmp);
+    return callModule<&MediaCodecTable::readHeifMetadata>("HEIF", in, icc, exif, xmp);
 }
 
 Status encodeAvif(const Image& image, std::vector<uint8_t>& out, const ModernWriteOptions& options)
 {
-    Status st = Status::ok();
-    const MediaCodecTable* t = table("AVIF", st);
-    return t ? t->encodeAvif(image, out, options) : st;
+    return callModule<&MediaCodecTable::encodeAvif>("AVIF", image, out, options);
 }
 
 Status decodeJxl(Bytes in, Image& out, DecodeExtras& extras)
 {
-    Status st = Status::ok();
-    const MediaCodecTable* t = table("JPEG XL", st);
-    return t ? t->decodeJxl(in, out, extras) : st;
+    return callModule<&MediaCodecTable::decodeJxl>("JPEG XL", in, out, extras);
 }
 
 void readJxlMetadata(Bytes in, std::vector<uint8_t>& icc, std::vector<uint8_t>& exif, std::string& xmp)
 {
-    Status st = Status::ok();
-    if (const MediaCodecTable* t = table("JPEG XL", st))
-        t->readJxlMetadata(in, icc, exif, xmp);
+    return callModule<&MediaCodecTable::readJxlMetadata>("JPEG XL", in, icc, exif, xmp);
 }
 
 Status encodeJxl(const Image& image, std::vector<uint8_t>& out, const ModernWriteOptions& options)
 {
-    Status st = Status::ok();
-    const MediaCodecTable* t = table("JPEG XL", st);
-    return t ? t->encodeJxl(image, out, options) : st;
+    return callModule<&MediaCodecTable::encodeJxl>("JPEG XL", image, out, options);
 }
 
 Status decodeRaw(Bytes in, Image& out, DecodeExtras& extras)
 {
-    Status st = Status::ok();
-    const MediaCodecTable* t = table("Camera RAW", st);
-    return t ? t->decodeRaw(in, out, extras) : st;
+    return callModule<&MediaCodecTable::decodeRaw>("Camera RAW", in, out, extras);
 }
 
 Status decodeVideo(Bytes in, Image& out, DecodeExtras& extras)
 {
-    Status st = Status::ok();
-    const MediaCodecTable* t = table("Video", st);
-    return t ? t->decodeVideo(in, out, extras) : st;
+    return callModule<&MediaCodecTable::decodeVideo>("Video", in, out, extras);
 }
 
 Status decodeVideoFile(const std::string& path, Image& out, DecodeExtras& extras)
 {
-    Status st = Status::ok();
-    const MediaCodecTable* t = table("Video", st);
-    return t ? t->decodeVideoFile(path, out, extras) : st;
+    return callModule<&MediaCodecTable::decodeVideoFile>("Video", path, out, extras);
 }
 
 Status decodeWmf(Bytes in, Image& out, DecodeExtras& extras)
 {
-    Status st = Status::ok();
-    const MediaCodecTable* t = table("Windows Metafile", st);
-    return t ? t->decodeWmf(in, out, extras) : st;
+    return callModule<&MediaCodecTable::decodeWmf>("Windows Metafile", in, out, extras);
 }
 
 } // namespace mw::codecs
