@@ -20,7 +20,7 @@ namespace {
 void adviseHugePages([[maybe_unused]] uint8_t* data, [[maybe_unused]] size_t bytes)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr size_t kMinBytes = detail::kHugePageBytes;
+    constexpr size_t kMinBytes = detail::kHugePageMinBytes;
     constexpr uintptr_t kPage = 4096;
     if (bytes < kMinBytes)
         return;
@@ -44,7 +44,7 @@ size_t roundedToHugePages(size_t bytes)
 
 void* allocatePixels(size_t bytes)
 {
-    if (bytes < kHugePageBytes)
+    if (bytes < kHugePageMinBytes)
         return ::operator new(bytes);
     // Whole huge pages, so the last one can be a huge page too.
     const size_t rounded = roundedToHugePages(bytes);
@@ -55,7 +55,7 @@ void* allocatePixels(size_t bytes)
 
 void freePixels(void* p, size_t bytes) noexcept
 {
-    if (bytes < kHugePageBytes)
+    if (bytes < kHugePageMinBytes)
         ::operator delete(p);
     else
         ::operator delete(p, std::align_val_t(kHugePageBytes));

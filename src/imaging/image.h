@@ -38,9 +38,12 @@ constexpr int64_t kMaxImagePixels = int64_t(1) << 28;
 Status checkImageSize(int64_t width, int64_t height);
 
 namespace detail {
-// Buffers from this size on start on a huge-page boundary, so the kernel can back all of them
-// with huge pages: the first touch of a fresh page is a large part of making a picture.
+// Buffers from kHugePageMinBytes on take whole huge pages from a huge-page boundary, so the
+// kernel can back all of them with huge pages: the first touch of a fresh page is a large part
+// of making a picture (on a virtual machine a 4 KiB fault can cost 10 us; a frame's side band
+// of 1.8 MB took 440 of them). Below 2 MB that rounds up by at most half.
 constexpr size_t kHugePageBytes = size_t(2) << 20;
+constexpr size_t kHugePageMinBytes = size_t(1) << 20;
 void* allocatePixels(size_t bytes);
 void freePixels(void* p, size_t bytes) noexcept;
 

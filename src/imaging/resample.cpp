@@ -86,27 +86,66 @@ bool haveAvx2()
 #endif
 
 #ifdef MW_RESAMPLE_AVX2
-// Outputs [o0, o1) of a row whose pixel `inFirst` is at `in`, four taps per step: 4 pixels
-// widened to 16 bits, reordered so each 32-bit pair holds one channel of two neighbouring
-// pixels, multiplied and pair-summed by vpmaddwd against the matching weight pair.
+// One output's 8 partial sums (two per channel) from its blocks of taps, four taps per step:
+// 4 pixels widened to 16 bits, reordered so each 32-bit pair holds one channel of two
+// neighbouring pixels, multiplied and pair-summed by vpmaddwd against the matching weight pair.
+// Groups: the number of blocks when known at compile time (the loop then unrolls), else 0.
+template <int Groups>
+__attribute__((target("avx2"), always_inline)) inline __m256i blockSumsAvx2(const uint8_t* p, const int16_t* w,
+                                                                          int runtimeGroups)
+{
+    const int groups = Groups > 0 ? Groups : runtimeGroups;
+    const __m256i order = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,
+                                           0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    __m256i acc = _mm256_setzero_si256();
+    for (int g = 0; g < groups; ++g, p += 16, w += 16) {
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m256i wide = _mm256_shuffle_epi8(_mm256_cvtepu8_epi16(px), order);
+        acc = _mm256_add_epi32(acc, _mm256_madd_epi16(wide, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w))));
+    }
+    return acc;
+}
+
+// Output i's partial sums, from a row whose pixel `inFirst` is at `in`.
+template <int Groups>
+__attribute__((target("avx2"), always_inline)) inline __m256i outputSumsAvx2(const uint8_t* in, int inFirst,
+                                                                           const Filter& f, int i)
+{
+    return blockSumsAvx2<Groups>(in + ptrdiff_t(f.blockFirst[size_t(i)] - inFirst) * 4,
+                         f.blockWeights.data() + size_t(i) * size_t(f.blockTaps) * 4, f.blockTaps / 4);
+}
+
+// Outputs [o0, o1) of a row whose pixel `inFirst` is at `in`. Four outputs at a time share the
+// last steps (adding each one's halves, rounding, packing to bytes), which otherwise cost as
+// much as the taps themselves; the sums are exact integers, so the pixels are the plain loop's.
+template <int Groups>
 __attribute__((target("avx2"))) void filterRangeAvx2(const uint8_t* in, int inFirst, uint8_t* out, int o0, int o1,
                                                      const Filter& f)
 {
-    const __m256i order = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,
-                                           0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-    const __m128i half = _mm_set1_epi32(1 << (kWeightBits - 1));
-    const int groups = f.blockTaps / 4;
-    for (int i = o0; i < o1; ++i, out += 4) {
-        const uint8_t* p = in + ptrdiff_t(f.blockFirst[size_t(i)] - inFirst) * 4;
-        const int16_t* w = f.blockWeights.data() + size_t(i) * size_t(f.blockTaps) * 4;
-        __m256i acc = _mm256_setzero_si256();
-        for (int g = 0; g < groups; ++g, p += 16, w += 16) {
-            const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m256i wide = _mm256_shuffle_epi8(_mm256_cvtepu8_epi16(px), order);
-            acc = _mm256_add_epi32(acc, _mm256_madd_epi16(wide, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w))));
-        }
+    const __m256i half = _mm256_set1_epi32(1 << (kWeightBits - 1));
+    // After packing, lane 0 holds outputs i and i + 2 and lane 1 outputs i + 1 and i + 3.
+    const __m256i inOrder = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
+    int i = o0;
+    for (; i + 4 <= o1; i += 4, out += 16) {
+        const __m256i a = outputSumsAvx2<Groups>(in, inFirst, f, i);
+        const __m256i b = outputSumsAvx2<Groups>(in, inFirst, f, i + 1);
+        const __m256i c = outputSumsAvx2<Groups>(in, inFirst, f, i + 2);
+        const __m256i d = outputSumsAvx2<Groups>(in, inFirst, f, i + 3);
+        // Each output's two halves added: [a | b] and [c | d], four channels each.
+        __m256i ab = _mm256_add_epi32(_mm256_permute2x128_si256(a, b, 0x20), _mm256_permute2x128_si256(a, b, 0x31));
+        __m256i cd = _mm256_add_epi32(_mm256_permute2x128_si256(c, d, 0x20), _mm256_permute2x128_si256(c, d, 0x31));
+        ab = _mm256_srai_epi32(_mm256_add_epi32(ab, half), kWeightBits);
+        cd = _mm256_srai_epi32(_mm256_add_epi32(cd, half), kWeightBits);
+        const __m256i words = _mm256_packs_epi32(ab, cd);       // [a c | b d]
+        const __m256i bytes = _mm256_packus_epi16(words, words); // [a c a c | b d b d]
+        const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, inOrder);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(ordered));
+    }
+    const __m128i half128 = _mm_set1_epi32(1 << (kWeightBits - 1));
+    for (; i < o1; ++i, out += 4) {
+        const __m256i acc = outputSumsAvx2<Groups>(in, inFirst, f, i);
         __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
-        sum = _mm_srai_epi32(_mm_add_epi32(sum, half), kWeightBits);
+        sum = _mm_srai_epi32(_mm_add_epi32(sum, half128), kWeightBits);
         sum = _mm_packus_epi16(_mm_packs_epi32(sum, sum), sum);
         const uint32_t v = uint32_t(_mm_cvtsi128_si32(sum));
         std::memcpy(out, &v, 4);
@@ -118,7 +157,11 @@ void filterRange(const uint8_t* in, int inFirst, uint8_t* out, int o0, int o1, c
 {
 #ifdef MW_RESAMPLE_AVX2
     if (f.blockTaps > 0 && haveAvx2()) {
-        filterRangeAvx2(in, inFirst, out, o0, o1, f);
+        // Two blocks serve any enlargement and a shrink to about 6/7: a frame's insets, the usual case.
+        if (f.blockTaps == 8)
+            filterRangeAvx2<2>(in, inFirst, out, o0, o1, f);
+        else
+            filterRangeAvx2<0>(in, inFirst, out, o0, o1, f);
         return;
     }
 #endif
@@ -150,13 +193,43 @@ void filterRow(const uint8_t* in, uint8_t* out, const Filter& f)
 
 #ifdef MW_RESAMPLE_AVX2
 // Two rows per step: their bytes interleaved and widened to 16 bits, so vpmaddwd multiplies
-// each by its row's weight and adds the pair. 16 output bytes per block.
+// each by its row's weight and adds the pair. 32 output bytes per block, then 16.
 __attribute__((target("avx2"))) size_t filterColumnAvx2(const uint8_t* const* rows, const int16_t* w, int count,
                                                        uint8_t* out, size_t bytes)
 {
     const __m256i half = _mm256_set1_epi32(1 << (kWeightBits - 1));
     const __m128i zero = _mm_setzero_si128();
     size_t x = 0;
+    // The weight pairs, made once per row rather than once per block, for the usual kernels.
+    constexpr int kMaxPairs = 16;
+    const int pairs = (count + 1) / 2;
+    if (pairs <= kMaxPairs) {
+        __m256i weightPairs[kMaxPairs];
+        for (int k = 0; k < count; k += 2) {
+            const uint32_t w0 = uint16_t(w[k]), w1 = k + 1 < count ? uint16_t(w[k + 1]) : 0u;
+            weightPairs[k / 2] = _mm256_set1_epi32(int(w0 | (w1 << 16)));
+        }
+        const __m256i zero256 = _mm256_setzero_si256();
+        for (; x + 32 <= bytes; x += 32) {
+            // acc0..3: bytes 0-3, 4-7, 8-11, 12-15 of each 128-bit lane.
+            __m256i acc0 = half, acc1 = half, acc2 = half, acc3 = half;
+            for (int k = 0; k < count; k += 2) {
+                const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + x));
+                const __m256i b = k + 1 < count ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k + 1] + x))
+                                                : zero256;
+                const __m256i wpair = weightPairs[k / 2];
+                const __m256i lo = _mm256_unpacklo_epi8(a, b), hi = _mm256_unpackhi_epi8(a, b);
+                acc0 = _mm256_add_epi32(acc0, _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero256), wpair));
+                acc1 = _mm256_add_epi32(acc1, _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero256), wpair));
+                acc2 = _mm256_add_epi32(acc2, _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero256), wpair));
+                acc3 = _mm256_add_epi32(acc3, _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero256), wpair));
+            }
+            const __m256i words01 = _mm256_packs_epi32(_mm256_srai_epi32(acc0, kWeightBits), _mm256_srai_epi32(acc1, kWeightBits));
+            const __m256i words23 = _mm256_packs_epi32(_mm256_srai_epi32(acc2, kWeightBits), _mm256_srai_epi32(acc3, kWeightBits));
+            // In-lane packing puts each lane's 16 bytes back in order.
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(words01, words23));
+        }
+    }
     for (; x + 16 <= bytes; x += 16) {
         __m256i acc0 = half, acc1 = half;
         for (int k = 0; k < count; k += 2) {
