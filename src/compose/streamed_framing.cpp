@@ -354,10 +354,13 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
 
     const size_t stride = size_t(W) * 4;
     const int bands = (H + kBandRows - 1) / kBandRows;
-    // While the frame for this size is still to be made, the photo is decoded ahead into as
-    // many bands as the picture has; otherwise a few keep both threads busy.
-    const int bandSlots = prepared->built() ? kBandSlots : bands;
-    // On huge pages when the picture's worth of bands is taken: far fewer first touches.
+    // While the frame for this size is still to be made, the photo is decoded ahead; otherwise
+    // a few bands keep both threads busy. The frame takes about as long as decoding half the
+    // photo, and the encoding side catches up fast once it is made, so five eighths of the
+    // picture's bands are enough to keep decoding from waiting (a 24 MP photo's decoding got
+    // at most 74 of 125 bands ahead), and every band not taken is fresh memory not touched.
+    const int bandSlots = prepared->built() ? kBandSlots : std::min(bands, std::max(kBandSlots, bands * 5 / 8));
+    // On huge pages when many bands are taken: far fewer first touches.
     const size_t bandBytes = stride * kBandRows * size_t(bandSlots);
     const std::unique_ptr<uint8_t[], std::function<void(uint8_t*)>> bandMemory(
         static_cast<uint8_t*>(detail::allocatePixels(bandBytes)),
