@@ -32,17 +32,21 @@ void BackgroundWork::reap()
     }
 }
 
-void BackgroundWork::start(Work work)
+void BackgroundWork::start(Work work, std::function<void()> failed)
 {
     reap();
     ++m_pending;
     auto task = std::make_shared<Task>();
-    task->thread = std::thread([this, task, work = std::move(work)] {
+    task->thread = std::thread([this, task, work = std::move(work), failed = std::move(failed)] {
         Finish finish;
         try {
             finish = work();
         } catch (...) {
-            finish = [error = std::current_exception()] { std::rethrow_exception(error); };
+            finish = [error = std::current_exception(), failed] {
+                if (failed)
+                    failed();
+                std::rethrow_exception(error);
+            };
         }
         QMetaObject::invokeMethod(
             this,

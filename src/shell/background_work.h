@@ -22,7 +22,9 @@ public:
     explicit BackgroundWork(QObject* parent = nullptr);
     ~BackgroundWork() override;
 
-    void start(Work work);
+    // `failed`, when given, runs on this object's thread when the work throws, just before the
+    // exception is rethrown there: what the command showed while it ran is taken back.
+    void start(Work work, std::function<void()> failed = {});
     // Work started whose result has not been handled yet.
     int pending() const { return m_pending; }
 

@@ -745,7 +745,7 @@ void TMWMainForm::SaveAsMenuClick()
             if (!outcome)
                 m_desktop->showMessage(this, QMessageBox::Warning, QString::fromStdString(outcome.reason()));
         };
-    });
+    }, [this, name] { clearHintIf(QStringLiteral("Saving %1...").arg(name)); });
 }
 
 void TMWMainForm::Revert1Click()
@@ -974,11 +974,10 @@ void TMWMainForm::CopyMenuClick()
         auto data = std::make_shared<std::unique_ptr<QMimeData>>(mimeDataForImage(*picture, metadata));
         (*data)->moveToThread(QCoreApplication::instance()->thread());
         return [this, data] {
-            if (statusPanelText(1) == QStringLiteral("Copying..."))
-                DisplayHint(QString());
+            clearHintIf(QStringLiteral("Copying..."));
             QGuiApplication::clipboard()->setMimeData(data->release());
         };
-    });
+    }, [this] { clearHintIf(QStringLiteral("Copying...")); });
     m_finalIev->clearImage();
 }
 
@@ -1191,6 +1190,12 @@ void TMWMainForm::About1Click()
 void TMWMainForm::DisplayHint(const QString& hint)
 {
     m_statusPanel1->setText(hint);
+}
+
+void TMWMainForm::clearHintIf(const QString& hint)
+{
+    if (m_statusPanel1->text() == hint)
+        DisplayHint(QString());
 }
 
 void TMWMainForm::OpenWebPage(const QString& address)

@@ -147,6 +147,8 @@ public slots:
 
     // Puts the current hint into status panel 1.
     void DisplayHint(const QString& hint);
+    // Empties status panel 1 if it still says `hint` (work under way that has ended).
+    void clearHintIf(const QString& hint);
     void OpenWebPage(const QString& address);
 
     // Photo workspace.

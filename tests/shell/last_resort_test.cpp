@@ -1,5 +1,6 @@
 // An exception that escapes an event handler is reported and the program goes on.
 #include "shell/app.h"
+#include "shell/background_work.h"
 #include "shell/guarded_application.h"
 #include "support/scripted_desktop.h"
 
@@ -62,6 +63,19 @@ private slots:
         QTRY_COMPARE(messages.size(), 2);
         QCOMPARE(messages[1].text, QStringLiteral("a fault in a click handler"));
         QCOMPARE(app->escapedCount(), 2);
+
+        // Work that throws on another thread (a save or a copy running out of memory) is
+        // reported the same way, after the command has taken back what it showed meanwhile.
+        bool tookBack = false;
+        {
+            BackgroundWork work;
+            work.start([]() -> BackgroundWork::Finish { throw std::bad_alloc(); }, [&] { tookBack = true; });
+            QTRY_COMPARE(work.pending(), 0);
+            QTRY_COMPARE(messages.size(), 3);
+        }
+        QVERIFY(tookBack);
+        QCOMPARE(messages[2].text, QStringLiteral("Out of memory."));
+        QCOMPARE(app->escapedCount(), 3);
         app->setDesktop(nullptr);
     }
 };
