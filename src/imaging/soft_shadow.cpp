@@ -126,6 +126,39 @@ Offset clampedOffset(const SoftShadowParams& p, const Image& img)
 
 constexpr int kTile = 32;
 
+// The two passes of a tile's blur, a tile row (at most kTile values) at a time: tap by tap
+// over the row, so the sums of a row's values go side by side in vector registers. Integer
+// sums, so the order changes nothing. `c` points at the row's first value, read from c - R;
+// w[i] for i in -R..R.
+__attribute__((target_clones("avx2", "default"))) void blurAcross(const uint8_t* c, const int32_t* w, int R, int n,
+                                                                   uint16_t* out)
+{
+    int32_t acc[kTile] = {};
+    for (int i = -R; i <= R; ++i) {
+        const int32_t wi = w[i];
+        const uint8_t* ci = c + i;
+        for (int x = 0; x < n; ++x)
+            acc[x] += wi * ci[x];
+    }
+    for (int x = 0; x < n; ++x)
+        out[x] = uint16_t((acc[x] + (1 << (kMidShift - 1))) >> kMidShift);
+}
+
+// `c` points at the row's first value; rows are `stride` apart, read from R rows above.
+__attribute__((target_clones("avx2", "default"))) void blurDown(const uint16_t* c, int stride, const int32_t* w,
+                                                                 int R, uint8_t* out)
+{
+    uint32_t acc[kTile] = {};
+    for (int j = -R; j <= R; ++j) {
+        const uint32_t wj = uint32_t(w[j]);
+        const uint16_t* cj = c + ptrdiff_t(j) * stride;
+        for (int x = 0; x < stride; ++x)
+            acc[x] += wj * cj[x];
+    }
+    for (int x = 0; x < stride; ++x)
+        out[x] = uint8_t((acc[x] + (1u << (kOutShift - 1))) >> kOutShift);
+}
+
 void shadeFast(Image& img, const Kernel& k, Offset off, const ShadowMath& m, const ProgressFn& progress)
 {
     const int W = img.width();
@@ -221,24 +254,11 @@ void shadeFast(Image& img, const Kernel& k, Offset off, const ShadowMath& m, con
                         const int sx = lx0 + i;
                         line[size_t(i)] = (sx >= 0 && sx < W) ? arow[size_t(sx) * 4] : 0;
                     }
-                    for (int x = 0; x < bw; ++x) {
-                        const uint8_t* c = line.data() + x + R;
-                        int32_t acc = 0;
-                        for (int i = -R; i <= R; ++i)
-                            acc += w[i] * c[i];
-                        out[x] = uint16_t((acc + (1 << (kMidShift - 1))) >> kMidShift);
-                    }
+                    blurAcross(line.data() + R, w, R, bw, out);
                 }
                 // Vertical pass.
-                for (int y = 0; y < bh; ++y) {
-                    for (int x = 0; x < bw; ++x) {
-                        const uint16_t* c = mid.data() + size_t(y + R) * bw + x;
-                        uint32_t acc = 0;
-                        for (int j = -R; j <= R; ++j)
-                            acc += uint32_t(w[j]) * c[ptrdiff_t(j) * bw];
-                        blurred[size_t(y) * bw + x] = uint8_t((acc + (1u << (kOutShift - 1))) >> kOutShift);
-                    }
-                }
+                for (int y = 0; y < bh; ++y)
+                    blurDown(mid.data() + size_t(y + R) * bw, bw, w, R, blurred + size_t(y) * bw);
             }
         }
     }, 1);
