@@ -371,20 +371,15 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
     Status encodeStatus = Status::ok();
 
     // One thread puts each band's photo rows in place; the other makes the frame when it is
-    // still to be made, composes it over each band, paints everything outside the photo and
-    // encodes. A throw on either side (a photo row that cannot be had, no memory) reaches the
-    // caller as this photo's failure once both threads have stopped.
-    const auto fill = [&](int b) {
+    // still to be made and encodes. Composing a band (the frame over its photo rows, everything
+    // outside the photo painted) goes to whichever side is free for it: the encoding side for
+    // the bands decoded ahead while the frame was made, the decoding side once it is made, so
+    // neither waits on the other at the end. A band's flag is set before it is handed over and
+    // read after. A throw on either side (a photo row that cannot be had, no memory) reaches
+    // the caller as this photo's failure once both threads have stopped.
+    std::vector<char> composedWhenFilled(size_t(bands), 0);
+    const auto compose = [&](int b) {
         const int y0 = b * kBandRows, y1 = std::min(H, y0 + kBandRows);
-        if (photoStatus = photoRows.fill(y0, y1, rowOf); !photoStatus)
-            return false;
-        if (b == bands - 1)
-            photoStatus = photoRows.finish();
-        return bool(photoStatus);
-    };
-    const auto drain = [&](int b) {
-        const int y0 = b * kBandRows, y1 = std::min(H, y0 + kBandRows);
-        prepared->build();
         const FrameComposer& composer = prepared->composer();
         const FramedSurround& surround = prepared->surround();
         for (int y = y0; y < y1; ++y) {
@@ -395,6 +390,24 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
             composer.composeRow(y, row, inPhoto ? row + size_t(photoRect.x0) * 4 : nullptr, false);
             surround.paintRow(y, row);
         }
+    };
+    const auto fill = [&](int b) {
+        const int y0 = b * kBandRows, y1 = std::min(H, y0 + kBandRows);
+        if (photoStatus = photoRows.fill(y0, y1, rowOf); !photoStatus)
+            return false;
+        if (b == bands - 1 && !(photoStatus = photoRows.finish()))
+            return false;
+        if (prepared->built()) {
+            compose(b);
+            composedWhenFilled[size_t(b)] = 1;
+        }
+        return true;
+    };
+    const auto drain = [&](int b) {
+        const int y0 = b * kBandRows, y1 = std::min(H, y0 + kBandRows);
+        prepared->build();
+        if (!composedWhenFilled[size_t(b)])
+            compose(b);
         const uint8_t* rows[kBandRows];
         for (int y = y0; y < y1; ++y)
             rows[y - y0] = rowOf(y);
