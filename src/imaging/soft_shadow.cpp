@@ -130,8 +130,8 @@ constexpr int kTile = 32;
 // over the row, so the sums of a row's values go side by side in vector registers. Integer
 // sums, so the order changes nothing. `c` points at the row's first value, read from c - R;
 // w[i] for i in -R..R.
-__attribute__((target_clones("avx2", "default"))) void blurAcross(const uint8_t* c, const int32_t* w, int R, int n,
-                                                                   uint16_t* out)
+__attribute__((always_inline)) inline void blurAcrossBody(const uint8_t* c, const int32_t* w, int R, int n,
+                                                          uint16_t* out)
 {
     int32_t acc[kTile] = {};
     for (int i = -R; i <= R; ++i) {
@@ -145,8 +145,8 @@ __attribute__((target_clones("avx2", "default"))) void blurAcross(const uint8_t*
 }
 
 // `c` points at the row's first value; rows are `stride` apart, read from R rows above.
-__attribute__((target_clones("avx2", "default"))) void blurDown(const uint16_t* c, int stride, const int32_t* w,
-                                                                 int R, uint8_t* out)
+__attribute__((always_inline)) inline void blurDownBody(const uint16_t* c, int stride, const int32_t* w, int R,
+                                                        uint8_t* out)
 {
     uint32_t acc[kTile] = {};
     for (int j = -R; j <= R; ++j) {
@@ -157,6 +157,42 @@ __attribute__((target_clones("avx2", "default"))) void blurDown(const uint16_t* 
     }
     for (int x = 0; x < stride; ++x)
         out[x] = uint8_t((acc[x] + (1u << (kOutShift - 1))) >> kOutShift);
+}
+
+// The same loops compiled for AVX2 where the processor has it (chosen at run time rather than
+// by an ifunc, which the sanitizers' runtimes cannot take).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) void blurAcrossAvx2(const uint8_t* c, const int32_t* w, int R, int n, uint16_t* out)
+{
+    blurAcrossBody(c, w, R, n, out);
+}
+__attribute__((target("avx2"))) void blurDownAvx2(const uint16_t* c, int stride, const int32_t* w, int R, uint8_t* out)
+{
+    blurDownBody(c, stride, w, R, out);
+}
+bool haveAvx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
+void blurAcross(const uint8_t* c, const int32_t* w, int R, int n, uint16_t* out)
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (haveAvx2())
+        return blurAcrossAvx2(c, w, R, n, out);
+#endif
+    blurAcrossBody(c, w, R, n, out);
+}
+
+void blurDown(const uint16_t* c, int stride, const int32_t* w, int R, uint8_t* out)
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (haveAvx2())
+        return blurDownAvx2(c, stride, w, R, out);
+#endif
+    blurDownBody(c, stride, w, R, out);
 }
 
 void shadeFast(Image& img, const Kernel& k, Offset off, const ShadowMath& m, const ProgressFn& progress)
