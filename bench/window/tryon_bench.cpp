@@ -51,6 +51,7 @@ const std::shared_ptr<mw::test::ScriptedDesktop>& benchDesktop()
 }
 
 using mwbench::median;
+using mwbench::waitForEvents;
 using mwbench::msSince;
 using mwbench::reps;
 
@@ -66,7 +67,7 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000)
         if (t.elapsed() > timeoutMs)
             return false;
         // Waiting for an event is idle time; only the handling of what arrived counts.
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        waitForEvents();
         QElapsedTimer busy;
         busy.start();
         QCoreApplication::processEvents();

@@ -77,6 +77,7 @@ const std::shared_ptr<mw::test::ScriptedDesktop>& benchDesktop()
 using mwbench::median;
 using mwbench::msSince;
 using mwbench::reps;
+using mwbench::waitForEvents;
 
 void report(const char* what, double ms, const char* reference, double refMs)
 {
@@ -123,12 +124,12 @@ int listing(int count)
                 ready = ready && browser.model()->entry(row).state != FrameEntry::Picture::Pending;
             if (ready)
                 break;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            waitForEvents();
         }
         browser.thumbs()->viewport()->repaint();
         first.push_back(msSince(t));
         while (browser.isFilling())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            waitForEvents();
         browser.thumbs()->viewport()->repaint();
         all.push_back(msSince(t));
 
@@ -160,7 +161,7 @@ int photo(const QString& path, const QString& frameName)
     if (!QTest::qWaitForWindowActive(&window))
         return 1;
     while (window.frameBrowser()->isFilling() || window.frameBrowser()->model()->rowCount() == 0)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        waitForEvents();
     // GROUP/NAME of the frame; the first of the first group by default.
     int frameRow = 0;
     if (!frameName.isEmpty()) {
@@ -232,7 +233,7 @@ bool openWithFrame(TMWMainForm& window, const QString& path, const QString& fram
     if (!QTest::qWaitForWindowActive(&window))
         return false;
     while (window.startUpPending() || window.frameBrowser()->isFilling())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        waitForEvents();
     if (!window.LoadPhoto(path))
         return false;
     window.frameBrowser()->showFrame(frameName.section(u'/', 0, 0), frameName.section(u'/', 1));
@@ -313,7 +314,7 @@ int memory(const QString& path, const QString& out)
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
     while (window.startUpPending() || window.frameBrowser()->isFilling() || window.frameBrowser()->model()->rowCount() == 0)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        waitForEvents();
     const auto base = residentMiB();
     window.LoadPhoto(path);
     window.mainView()->repaint();
@@ -452,7 +453,7 @@ int openAtStart(const QString& path)
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
     while (window.startUpPending())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        waitForEvents();
     window.mainView()->repaint();
     return window.mainView()->image().isEmpty() ? 1 : 0;
 }
