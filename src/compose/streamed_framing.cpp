@@ -51,13 +51,6 @@ public:
         : m_reader(reader), m_orientation(orientation >= 2 && orientation <= 8 ? orientation : 1),
           m_photo(photo), m_inPlace(inPlace)
     {
-        const bool swap = m_orientation >= 5;
-        const int uprightW = swap ? reader.height() : reader.width();
-        const int uprightH = swap ? reader.width() : reader.height();
-        if (!m_inPlace) {
-            m_shrink.emplace(uprightW, uprightH, m_photo.width(), m_photo.height());
-            m_upright.resize(size_t(uprightW) * 4);
-        }
     }
 
     // The photo's pixels of result rows [y0, y1) into their rows; rowOf(y) gives row y.
@@ -71,6 +64,8 @@ public:
         if (m_orientation != 1)
             if (Status st = decodeWhole(); !st)
                 return st;
+        if (!m_inPlace && !m_shrink)
+            makeShrink();
         if (m_inPlace) {
             if (m_orientation != 1) {
                 for (int y = y0; y < y1; ++y)
@@ -108,6 +103,17 @@ public:
 
 private:
     static constexpr int kSourceRows = 16;
+
+    // Made by the first fill, on the decoding thread: its weights are a few milliseconds that
+    // need not hold up the start of the work.
+    void makeShrink()
+    {
+        const bool swap = m_orientation >= 5;
+        const int uprightW = swap ? m_reader.height() : m_reader.width();
+        const int uprightH = swap ? m_reader.width() : m_reader.height();
+        m_shrink.emplace(uprightW, uprightH, m_photo.width(), m_photo.height());
+        m_upright.resize(size_t(uprightW) * 4);
+    }
 
     Status decodeWhole()
     {
