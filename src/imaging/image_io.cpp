@@ -196,7 +196,7 @@ Status readImage(const std::string& path, Image& out, const ReadOptions& options
         return readVideo(path, out, options);
     const std::string ext = fileExtension(path);
     // Open first: a missing file is an error of its own, whatever its type.
-    std::vector<uint8_t> bytes = readFileBytes(path);
+    const FileBytes bytes = readFileBuffer(path);
     return decodeImage(bytes, ext, out, options);
 }
 
@@ -206,7 +206,7 @@ Status readImage(const std::string& path, Image& out, PhotoMetadata& metadata, c
         metadata = {};
         return readVideo(path, out, options);
     }
-    std::vector<uint8_t> bytes = readFileBytes(path);
+    const FileBytes bytes = readFileBuffer(path);
     Status st = decodeImage(bytes, fileExtension(path), out, options);
     if (st)
         metadata = readPhotoMetadata(bytes);
@@ -244,7 +244,12 @@ Status writeImage(const std::string& path, const Image& image, const WriteOption
     return Status::ok();
 }
 
-std::vector<uint8_t> readFileBytes(const std::string& path)
+namespace {
+
+// Reads straight into the bytes' own memory, sized by the file's length and grown if the file
+// grew meanwhile; a copy through a smaller buffer would touch every page twice.
+template <class Bytes>
+Bytes readWholeFile(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -255,11 +260,13 @@ std::vector<uint8_t> readFileBytes(const std::string& path)
         ::close(fd);
         throwCannotOpen(path, err);
     }
-    std::vector<uint8_t> bytes;
-    bytes.reserve(size_t(std::max<off_t>(st.st_size, 0)));
-    uint8_t buf[1 << 16];
+    Bytes bytes;
+    size_t size = 0;
+    bytes.resize(size_t(std::max<off_t>(st.st_size, 0)) + 1);  // one more: the end is seen at once
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (size == bytes.size())
+            bytes.resize(bytes.size() + (size_t(1) << 16));
+        const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -269,10 +276,23 @@ std::vector<uint8_t> readFileBytes(const std::string& path)
         }
         if (n == 0)
             break;
-        bytes.insert(bytes.end(), buf, buf + n);
+        size += size_t(n);
     }
     ::close(fd);
+    bytes.resize(size);
     return bytes;
+}
+
+} // namespace
+
+std::vector<uint8_t> readFileBytes(const std::string& path)
+{
+    return readWholeFile<std::vector<uint8_t>>(path);
+}
+
+FileBytes readFileBuffer(const std::string& path)
+{
+    return readWholeFile<FileBytes>(path);
 }
 
 void writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes)

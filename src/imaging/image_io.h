@@ -74,6 +74,10 @@ Status encodeImage(const Image& image, const std::string& extension, std::vector
 
 // Reads a whole file; throws FileError when it cannot be opened.
 std::vector<uint8_t> readFileBytes(const std::string& path);
+// The same into memory of its own, on huge pages when large: a photo's 10 MB in 4 KiB pages
+// is 2500 first touches, a tenth of a second on some virtual machines. For the readers.
+using FileBytes = std::vector<uint8_t, detail::DefaultInitAllocator<uint8_t>>;
+FileBytes readFileBuffer(const std::string& path);
 // Writes bytes through a temporary file renamed over `path`; throws FileError when the
 // temporary file cannot be created or written, leaving any existing `path` untouched.
 void writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes);

@@ -220,7 +220,7 @@ PhotoMetadata readPhotoMetadataFile(const std::string& path)
     const std::string kind = contentExtension({head, size_t(in.gcount())});
     if (kind == "heic" || kind == "jxl" || kind == "psd") {
         try {
-            return readPhotoMetadata(readFileBytes(path));
+            return readPhotoMetadata(readFileBuffer(path));
         } catch (const std::exception&) {
             return {};
         }

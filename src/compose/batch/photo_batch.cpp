@@ -103,7 +103,7 @@ mw::Status frameOneFile(const std::string& photoPath, const std::string& outputP
             break;
         }
     }
-    const std::vector<uint8_t> bytes = mw::readFileBytes(photoPath);  // throws FileError
+    const mw::FileBytes bytes = mw::readFileBuffer(photoPath);  // throws FileError
     // The camera data from the bytes in hand rather than the file opened again.
     if (!streamable) metadata = kept(mw::readPhotoMetadata(bytes));
     mw::Image photo;
