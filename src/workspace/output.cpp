@@ -1,8 +1,10 @@
 #include "workspace/output.h"
 
+#include "compose/framing.h"
 #include "imaging/canvas.h"
 #include "imaging/image_io.h"
 #include "imaging/status.h"
+#include "workspace/photo_document.h"
 
 #include <QFile>
 
@@ -15,6 +17,16 @@ Image prepareFinalImage(const Image& shown, Color background)
     Image out = flattenOnto(shown, background);
     out.setBitsPerPixel(24);
     return out;
+}
+
+std::shared_ptr<const Image> flattenedPicture(const PhotoDocument& document, Color background)
+{
+    std::shared_ptr<const Image> shown = document.sharedShownImage();
+    if (!shown)
+        return std::make_shared<const Image>();
+    if (!shown->isEmpty() && !shown->hasAlpha() && shown->bitsPerPixel() == 24)
+        return shown;
+    return std::make_shared<const Image>(prepareFinalImage(*shown, inPhotoSpace(background, document.frameColours())));
 }
 
 Status saveResult(const QString& path, const Image& image, const PhotoMetadata& metadata, double dotsPerInch)

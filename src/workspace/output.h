@@ -1,10 +1,12 @@
 #pragma once
-// The output image (what FinalIEV holds) and writing it out.
+// The output image (the picture Save As and Copy hand out) and writing it out.
 #include "imaging/image.h"
 #include "imaging/photo_metadata.h"
 #include "imaging/status.h"
 
 #include <QString>
+
+#include <memory>
 
 namespace mw {
 
@@ -12,6 +14,12 @@ namespace mw {
 // Where the picture is transparent (the soft edge of a shadow) the background shows through
 // in proportion. An empty picture gives an empty image.
 Image prepareFinalImage(const Image& shown, Color background);
+
+class PhotoDocument;
+// The document's shown picture as Save As and Copy hand it out: flattened onto `background`
+// (an sRGB colour, taken into the photo's colour space first). An opaque 24-bit picture is
+// its own flattening and is shared, not copied. Null when nothing is shown.
+std::shared_ptr<const Image> flattenedPicture(const PhotoDocument& document, Color background);
 
 // Writes `image` to `path`, the writer chosen by the path's extension (any case). An
 // extension with no writer, an encoder failure or a file that cannot be created all give a

@@ -94,7 +94,7 @@ private slots:
     void undecodablePhotoKeepsPreviousPhoto();
     void revertReloadsLastOpenedAfterPaste();
     void droppedFileOpensLikeOpen();
-    void backgroundColourReachesBothViews();
+    void backgroundColourReachesViewAndOutput();
     void hintGoesToStatusPanelWithOrWithoutPopups();
     void popUpHintsFollowFlyoverHints();
     void aboutBoxIsFreshEveryTime();
@@ -271,7 +271,6 @@ void MainWindowTest::composition_data()
     QTest::newRow("FrameSizeCBx") << "FrameSizeCBx" << "QComboBox";
     QTest::newRow("ImageEnMView1") << "ImageEnMView1" << "QWidget";
     QTest::newRow("FrameThumbs") << "FrameThumbs" << "QListView";
-    QTest::newRow("FinalIEV") << "FinalIEV" << "mw::ImageView";
     QTest::newRow("StatusBar") << "StatusBar" << "QStatusBar";
     QTest::newRow("MainMenu1") << "MainMenu1" << "QMenuBar";
     QTest::newRow("OptionsForm") << "OptionsForm" << "mw::TOptionsForm";
@@ -294,9 +293,6 @@ void MainWindowTest::composition()
         // Dragging the splitter far left stops at the left pane's minimum.
         splitter->setSizes({10, 2000});
         QCOMPARE(splitter->sizes().value(0), 200);
-    } else if (name == "FinalIEV") {
-        QVERIFY(!static_cast<QWidget*>(control)->isVisible());
-        QVERIFY(!static_cast<ImageView*>(control)->isSelectionVisible());
     } else if (name == "FrameSizeCBx") {
         auto* box = static_cast<QComboBox*>(control);
         QStringList items;
@@ -789,10 +785,9 @@ void MainWindowTest::droppedFileOpensLikeOpen()
     delete data;
 }
 
-void MainWindowTest::backgroundColourReachesBothViews()
+void MainWindowTest::backgroundColourReachesViewAndOutput()
 {
     TOptionsForm* options = window().optionsWindow();
-    QCOMPARE(window().finalView()->backgroundColor(), options->backgroundColor());
     QCOMPARE(window().mainView()->backgroundColor(), options->backgroundColor());
 
     ColorComboBox* box = options->backgroundColorBox();
@@ -800,7 +795,6 @@ void MainWindowTest::backgroundColourReachesBothViews()
     box->setCurrentIndex(red);
     emit box->activated(red);
     QCOMPARE(window().mainView()->backgroundColor(), QColor(Qt::red));
-    QCOMPARE(window().finalView()->backgroundColor(), QColor(Qt::red));
 
     // The saved and copied picture gets that colour where the photo is transparent.
     Image clear(1, 1, true, Rgba{0, 0, 0, 0});

@@ -1,5 +1,7 @@
 #include "workspace/ui/color_combo_box.h"
 
+#include "workspace/qimage_convert.h"
+
 #include "imaging/color_names.h"
 
 #include <QColorDialog>
@@ -23,11 +25,6 @@ QIcon swatch(const QColor& color, qreal dpr)
     p.setPen(QPen(QColor(64, 64, 64), 0));
     p.drawRect(QRectF(0.5, 0.5, kSwatchWidth - 1, kSwatchHeight - 1));
     return QIcon(pixmap);
-}
-
-QColor toQColor(Color c)
-{
-    return QColor(c.r, c.g, c.b);
 }
 
 std::optional<QColor> runColorDialog(const QColor& initial, QWidget* parent)
@@ -85,7 +82,7 @@ void ColorComboBox::setColor(const QColor& color)
     const QColor c = color.isValid() ? color.toRgb() : QColor(Qt::black);
     m_value = QColor(c.red(), c.green(), c.blue());
     setCustomSwatch(m_value);
-    const int named = namedColorIndex(Color{uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue())});
+    const int named = namedColorIndex(toColor(c));
     setCurrentIndex(named >= 0 ? named : customIndex());
 }
 

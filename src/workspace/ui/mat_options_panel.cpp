@@ -1,5 +1,7 @@
 #include "workspace/ui/mat_options_panel.h"
 
+#include "workspace/qimage_convert.h"
+
 #include "workspace/ui/color_combo_box.h"
 
 #include <QCheckBox>
@@ -12,8 +14,6 @@ namespace mw {
 
 namespace {
 
-QColor toQ(Color c) { return QColor(c.r, c.g, c.b); }
-Color fromQ(const QColor& c) { return Color{uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue())}; }
 
 QDoubleSpinBox* millimetres(QWidget* parent, const char* name, double maximum, double value, double step = 0.5)
 {
@@ -37,13 +37,13 @@ MatOptionsPanel::MatOptionsPanel(QWidget* parent) : QWidget(parent)
     m_width->setSpecialValueText(QStringLiteral("None"));
     m_colour = new ColorComboBox(this);
     m_colour->setObjectName(QStringLiteral("MatColorCBx"));
-    m_colour->setColor(toQ(defaults.colour));
+    m_colour->setColor(toQColor(defaults.colour));
     m_bevel = millimetres(this, "MatBevelSP", 20.0, defaults.bevel.value);
     m_inner = millimetres(this, "InnerMatSP", 200.0, 0.0);
     m_inner->setSpecialValueText(QStringLiteral("None"));
     m_innerColour = new ColorComboBox(this);
     m_innerColour->setObjectName(QStringLiteral("InnerMatColorCBx"));
-    m_innerColour->setColor(toQ(defaults.innerColour));
+    m_innerColour->setColor(toQColor(defaults.innerColour));
     m_bottom = millimetres(this, "MatBottomSP", 500.0, 0.0);
     m_keep = new QCheckBox(QStringLiteral("Keep Photo Proportions"), this);
     m_keep->setObjectName(QStringLiteral("KeepProportionsChk"));
@@ -80,10 +80,10 @@ MatSpec MatOptionsPanel::matSpec() const
 {
     MatSpec mat;
     mat.width = {m_width->value(), MatLength::Unit::Millimetres};
-    mat.colour = fromQ(m_colour->color());
+    mat.colour = toColor(m_colour->color());
     mat.bevel = {m_bevel->value(), MatLength::Unit::Millimetres};
     mat.innerReveal = {m_inner->value(), MatLength::Unit::Millimetres};
-    mat.innerColour = fromQ(m_innerColour->color());
+    mat.innerColour = toColor(m_innerColour->color());
     mat.bottomExtra = {m_bottom->value(), MatLength::Unit::Millimetres};
     return mat;
 }
@@ -91,10 +91,10 @@ MatSpec MatOptionsPanel::matSpec() const
 void MatOptionsPanel::setMatSpec(const MatSpec& mat)
 {
     m_width->setValue(mat.width.value);
-    m_colour->setColor(toQ(mat.colour));
+    m_colour->setColor(toQColor(mat.colour));
     m_bevel->setValue(mat.bevel.value);
     m_inner->setValue(mat.innerReveal.value);
-    m_innerColour->setColor(toQ(mat.innerColour));
+    m_innerColour->setColor(toQColor(mat.innerColour));
     m_bottom->setValue(mat.bottomExtra.value);
     emit matChanged();  // the colours set from outside say nothing themselves
 }

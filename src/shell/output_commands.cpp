@@ -1,0 +1,98 @@
+#include "shell/output_commands.h"
+
+#include "shell/background_work.h"
+#include "shell/status_hints.h"
+#include "workspace/clipboard_formats.h"
+#include "workspace/file_types.h"
+#include "workspace/output.h"
+#include "workspace/photo_document.h"
+#include "workspace/ui/image_file_dialogs.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QWidget>
+
+#include <memory>
+
+namespace mw {
+
+namespace {
+
+std::optional<OutputCommands::SaveChoice> runSaveDialog(QWidget* parent, const QString& proposedName,
+                                                        const Image& previewImage)
+{
+    SaveImageDialog dialog(parent);
+    dialog.setPreviewImage(previewImage);
+    dialog.proposeFileName(proposedName);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return OutputCommands::SaveChoice{dialog.chosenPath(), dialog.selectedTypeIndex()};
+}
+
+} // namespace
+
+OutputCommands::OutputCommands(const PhotoDocument& document, StatusHints& hints, DesktopServicesPtr desktop,
+                               QWidget* window, Background background)
+    : QObject(window), m_document(document), m_hints(hints), m_desktop(std::move(desktop)), m_window(window),
+      m_background(std::move(background)), m_saveDialog(runSaveDialog), m_work(new BackgroundWork(this))
+{
+}
+
+void OutputCommands::setSaveDialog(SaveDialog dialog)
+{
+    m_saveDialog = dialog ? std::move(dialog) : SaveDialog(runSaveDialog);
+}
+
+bool OutputCommands::pending() const
+{
+    return m_work->pending() > 0;
+}
+
+void OutputCommands::saveAs()
+{
+    // The flattened picture is as large as the photo: it lives only while it is needed.
+    std::shared_ptr<const Image> picture = flattenedPicture(m_document, m_background());
+    const std::optional<SaveChoice> choice = m_saveDialog(m_window, m_lastSaveName, *picture);
+    if (!choice || choice->fileName.isEmpty())
+        return;
+    const QString path = completeSavePath(choice->fileName, choice->typeIndex);
+    m_lastSaveName = path;
+    // Written off the user-interface thread (a 24 MP PNG takes a while); the status bar says so
+    // meanwhile.
+    const QString name = QFileInfo(path).fileName();
+    const QString saving = QStringLiteral("Saving %1...").arg(name);
+    m_hints.display(saving);
+    m_work->start([this, path, name, saving, picture = std::move(picture), metadata = m_document.photoMetadata(),
+                   dpi = m_document.printDotsPerInch()]() {
+        const Status outcome = saveResult(path, *picture, metadata, dpi);
+        return [this, outcome, name, saving] {
+            if (m_hints.panelText(1) == saving)
+                m_hints.display(outcome ? QStringLiteral("Saved %1").arg(name) : QString());
+            if (!outcome)
+                m_desktop->showMessage(m_window, QMessageBox::Warning, QString::fromStdString(outcome.reason()));
+        };
+    }, [this, saving] { m_hints.clearIf(saving); });
+}
+
+void OutputCommands::copy()
+{
+    // The clipboard's formats (a PNG among them) are made off the user-interface thread and
+    // handed to the clipboard when they are ready.
+    const QString copying = QStringLiteral("Copying...");
+    m_hints.display(copying);
+    m_work->start([this, copying, picture = flattenedPicture(m_document, m_background()),
+                   metadata = m_document.photoMetadata()]() {
+        // Owned by the clipboard once handed over; deleted with the hand-over if that never comes.
+        auto data = std::make_shared<std::unique_ptr<QMimeData>>(mimeDataForImage(*picture, metadata));
+        (*data)->moveToThread(QCoreApplication::instance()->thread());
+        return [this, copying, data] {
+            m_hints.clearIf(copying);
+            QGuiApplication::clipboard()->setMimeData(data->release());
+        };
+    }, [this, copying] { m_hints.clearIf(copying); });
+}
+
+} // namespace mw
