@@ -163,7 +163,7 @@ void ImageView::setSelectionInternal(QRect imageRect)
     const QRect oldArea = selectionRectInWidget();
     m_hasSelection = has;
     m_selection = has ? r : QRect();
-    if (m_hasSelection && m_selectionVisible)
+    if (m_hasSelection)
         m_antsTimer.start();
     else
         m_antsTimer.stop();
@@ -189,15 +189,6 @@ void ImageView::deselect()
     setSelection(SelectionRect{});
 }
 
-void ImageView::setSelectionVisible(bool visible)
-{
-    m_selectionVisible = visible;
-    if (m_hasSelection && visible)
-        m_antsTimer.start();
-    else
-        m_antsTimer.stop();
-    update();
-}
 
 double ImageView::displayScale() const
 {
@@ -301,7 +292,7 @@ void ImageView::paintEvent(QPaintEvent* event)
     const QRect drawn = imageRectInWidget();
     p.drawPixmap(drawn, scaledPixmap());
 
-    if (!m_hasSelection || !m_selectionVisible)
+    if (!m_hasSelection)
         return;
     const QRect sel = selectionRectInWidget();
     const QRectF outline = QRectF(sel).adjusted(0.5, 0.5, -0.5, -0.5);

@@ -57,9 +57,6 @@ public:
     // Emits selectionChanged() when the selection actually changes.
     void setSelection(const SelectionRect& rect);
     void deselect();
-    // Hides the outline without dropping the selection (FinalIEV never shows one).
-    void setSelectionVisible(bool visible);
-    bool isSelectionVisible() const { return m_selectionVisible; }
 
     // Widget pixels per image pixel (1.0 when the image fits, smaller when shrunk).
     double displayScale() const;
@@ -102,7 +99,6 @@ private:
     // Selection in image pixels, inclusive (QRect's right()/bottom() are inclusive too).
     bool m_hasSelection = false;
     QRect m_selection;
-    bool m_selectionVisible = true;
 
     DragMode m_drag = DragMode::None;
     QPoint m_dragStartWidget;
