@@ -1,6 +1,6 @@
 // Every way a photo reaches the main window, end to end: named on the command line (read ahead
-// while the window comes up), remembered from the last run (or the sample when that photo is
-// gone), File > Open, a recent file, a paste and a drop. Each must end with that photo's pixels
+// while the window comes up), remembered from the last run (or the sample when that photo no
+// longer opens), File > Open, a recent file, a paste and a drop. Each must end with that photo's pixels
 // in the document and painted by the view, and with what the next run should know (the last
 // photo, the recent list) stored when the window closes.
 //
@@ -48,7 +48,7 @@ private slots:
     void f5WhileTheCommandLinePhotoIsReadFramesThatPhoto();
 
 private:
-    enum Way { CommandLine, Remembered, RememberedGone, Open, Recent, Paste, Drop };
+    enum Way { CommandLine, Remembered, RememberedSpoilt, Open, Recent, Paste, Drop };
 
     QString settingsFolder() const { return m_home.filePath("home/Documents/QuillmoorQuillmoor Mountwell/"); }
     // The window as the program makes one: created, given its arguments, shown.
@@ -120,9 +120,8 @@ void PhotoWaysInTest::init()
 
 void PhotoWaysInTest::cleanup()
 {
-    // A test that removed the remembered photo puts it back for the next.
-    if (!QFile::exists(path("last")))
-        mwtest::writePhoto(m_photos.path(), "last.png", m_pixels["last"]);
+    // A test that spoilt the remembered photo puts it back for the next.
+    mwtest::writePhoto(m_photos.path(), "last.png", m_pixels["last"]);
 }
 
 std::unique_ptr<TMWMainForm> PhotoWaysInTest::start(const QStringList& arguments)
@@ -158,7 +157,7 @@ void PhotoWaysInTest::photoArrivesShownAndRemembered_data()
     const QStringList before{"listed"};
     QTest::newRow("command line") << int(CommandLine) << "arriving" << "arriving" << QStringList{"arriving", "listed"};
     QTest::newRow("remembered") << int(Remembered) << "last" << "last" << before;
-    QTest::newRow("remembered but gone: the sample") << int(RememberedGone) << "sample" << "sample" << before;
+    QTest::newRow("remembered but spoilt: the sample") << int(RememberedSpoilt) << "sample" << "sample" << before;
     QTest::newRow("File, Open") << int(Open) << "arriving" << "arriving" << QStringList{"arriving", "listed"};
     QTest::newRow("recent file") << int(Recent) << "listed" << "listed" << before;
     QTest::newRow("paste") << int(Paste) << "pasted" << "last" << before;
@@ -172,8 +171,8 @@ void PhotoWaysInTest::photoArrivesShownAndRemembered()
     QFETCH(QString, remembered);
     QFETCH(QStringList, recent);
 
-    if (way == RememberedGone)
-        QVERIFY(QFile::remove(path("last")));
+    if (way == RememberedSpoilt)
+        mwtest::writeBytes(path("last"), "\x89PNG\r\n\x1a\n cut short");
     auto window = start(way == CommandLine ? QStringList{path("arriving")} : QStringList());
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QTRY_VERIFY(!window->startUpPending());
@@ -220,9 +219,9 @@ void PhotoWaysInTest::photoArrivesShownAndRemembered()
     for (const QString& role : recent)
         recentPaths << path(role);
     QCOMPARE(recentItems(*window), recentPaths);
-    // Only a remembered photo that is gone says so, in the hint panel and not in a box.
+    // Only a remembered photo that no longer opens says so, in the hint panel and not in a box.
     QCOMPARE(m_desktop->messages, QStringList());
-    QCOMPARE(window->statusPanelText(1).contains("last.png"), way == RememberedGone);
+    QCOMPARE(window->statusPanelText(1).contains("last.png"), way == RememberedSpoilt);
 
     window->close();
     const SettingsDocument stored = SettingsDocument::fromFile(settingsFolder() + "settings.xml").value();
@@ -245,10 +244,10 @@ void PhotoWaysInTest::f5WhileTheCommandLinePhotoIsReadFramesThatPhoto()
     QSignalSpy commands(window.get(), &TMWMainForm::commandStarted);
     // The show's work has run (the frames listed, the first one selected) and the photo named on
     // the command line is being read.
-    QTRY_VERIFY(commands.contains(QVariantList{QStringLiteral("FormShow")}) && window->openPending() &&
-                QApplication::activeWindow() == window.get());
+    QTRY_VERIFY(commands.contains(QVariantList{QStringLiteral("FormShow")}) && window->openPending());
     QCOMPARE(window->frameBrowser()->selectedIndex(), 0);
     QTest::keyClick(window.get(), Qt::Key_F5);
+    QVERIFY(commands.contains(QVariantList{QStringLiteral("SnapshotBtnClick")}));
     QTRY_VERIFY_WITH_TIMEOUT(!window->startUpPending() && !window->framingPending(), 60000);
     QCOMPARE(window->originalPhoto(), big);
     QCOMPARE(window->openFileName(), argument);
