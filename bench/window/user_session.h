@@ -283,7 +283,7 @@ inline bool runChild(const UserHome& home, const QStringList& arguments,
         while (child.canReadLine())
             line(child.readLine().trimmed());
     }
-    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+    if ((child.state() != QProcess::NotRunning && !child.waitForFinished(120000)) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
         std::fprintf(stderr, "the window's run failed: %s\n", child.readAllStandardError().constData());
         return false;
     }
