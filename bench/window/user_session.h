@@ -70,6 +70,12 @@ class UserHome {
 public:
     // The environment of a process that starts as that user. The settings are written anew each
     // time: the window stores its own when it closes.
+    // Where the windows and the keys go, for the report.
+    QString where() const
+    {
+        return m_display.name().isEmpty() ? QStringLiteral("offscreen, keys sent through the application")
+                                          : QStringLiteral("Xvfb %1, keys through the server (xdotool)").arg(m_display.name());
+    }
     // False when a real X server was asked for and did not start.
     bool ready() const { return !m_display.wanted() || !m_display.name().isEmpty(); }
     QProcessEnvironment environment() const

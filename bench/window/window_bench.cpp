@@ -272,9 +272,9 @@ int firstFraming(const QString& path, const QString& frameName)
         if (batch.back() < 0)
             return 1;
     }
-    std::printf("first framing of %s in %s, 300 dpi, shadow lower right 5, fresh processes started with the photo "
-                "(%d runs, median)\n",
-                qPrintable(QFileInfo(path).fileName()), qPrintable(frameName), reps());
+    std::printf("first framing of %s in %s, 300 dpi, shadow lower right 5, fresh processes started with the photo, "
+                "%s (%d runs, median)\n",
+                qPrintable(QFileInfo(path).fileName()), qPrintable(frameName), qPrintable(home.where()), reps());
     report("F5 to the framed picture painted", median(window), "batch tool's whole run", median(batch));
     return 0;
 }
@@ -313,8 +313,8 @@ int openAtStart(const QString& path, const QString& frameName)
         if (batch.back() < 0)
             return 1;
     }
-    std::printf("%s on the command line of a fresh process, 300 dpi, shadow lower right 5 (%d runs, median)\n",
-                qPrintable(QFileInfo(path).fileName()), reps());
+    std::printf("%s on the command line of a fresh process, 300 dpi, shadow lower right 5, %s (%d runs, median)\n",
+                qPrintable(QFileInfo(path).fileName()), qPrintable(home.where()), reps());
     report("process start to the photo painted", median(window), "batch tool's whole run", median(batch));
     return 0;
 }
@@ -501,8 +501,8 @@ int stall(const QString& path, const QString& frameName, const QStringList& outp
             return 1;
     }
     std::printf("longest user-interface stall, %s in %s, 300 dpi, shadow lower right 5, fresh processes started with "
-                "the photo, keys through the application (%d runs, median of each run's longest)\n",
-                qPrintable(QFileInfo(path).fileName()), qPrintable(frameName), reps());
+                "the photo, %s (%d runs, median of each run's longest)\n",
+                qPrintable(QFileInfo(path).fileName()), qPrintable(frameName), qPrintable(home.where()), reps());
     for (qsizetype i = 0; i < steps.size(); ++i)
         report(qPrintable("  " + steps[i]), median(longest[size_t(i)]), "batch tool's whole run", median(batch));
     return 0;
