@@ -10,7 +10,6 @@
 #include "support/photo_fixtures.h"
 #include "support/scripted_desktop.h"
 
-#include "framelib/ui/frame_browser.h"
 #include "imaging/image_io.h"
 #include "settings/ini_file.h"
 #include "settings/settings_document.h"
@@ -24,10 +23,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -236,18 +235,24 @@ void PhotoWaysInTest::photoArrivesShownAndRemembered()
 
 void PhotoWaysInTest::f5WhileTheCommandLinePhotoIsReadFramesThatPhoto()
 {
-    // Large enough that its read is still under way when the key comes.
-    const Image big = mwtest::seededPositionImage(3000, 2000, 6);
+    const Image big = mwtest::seededPositionImage(600, 400, 6);
     const QString argument = mwtest::writePhoto(m_photos.path(), "big.png", big);
 
     auto window = start({argument});
-    QSignalSpy commands(window.get(), &TMWMainForm::commandStarted);
-    // The show's work has run (the frames listed, the first one selected) and the photo named on
-    // the command line is being read.
-    QTRY_VERIFY(commands.contains(QVariantList{QStringLiteral("FormShow")}) && window->openPending());
-    QCOMPARE(window->frameBrowser()->selectedIndex(), 0);
-    QTest::keyClick(window.get(), Qt::Key_F5);
-    QVERIFY(commands.contains(QVariantList{QStringLiteral("SnapshotBtnClick")}));
+    // F5 comes right after the show's work (the frames listed, the command-line photo's read
+    // begun), queued as the user's key would be, so it is handled before the read can report
+    // back however quickly that read ends.
+    bool f5 = false, readingAtF5 = false;
+    connect(window.get(), &TMWMainForm::commandStarted, this, [&](const QString& handler) {
+        if (handler == QLatin1String("FormShow"))
+            QCoreApplication::postEvent(window.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier));
+        if (handler == QLatin1String("SnapshotBtnClick") && !f5) {
+            f5 = true;
+            readingAtF5 = window->openPending();
+        }
+    });
+    QTRY_VERIFY(f5);
+    QVERIFY(readingAtF5);
     QTRY_VERIFY_WITH_TIMEOUT(!window->startUpPending() && !window->framingPending(), 60000);
     QCOMPARE(window->originalPhoto(), big);
     QCOMPARE(window->openFileName(), argument);
