@@ -14,20 +14,27 @@
 //                                     saving the photo, and the peak of the run
 //   mw_window_bench startup           the window made, shown and painted, then the process ends
 //                                     (time the whole process from outside)
-//   mw_window_bench open PHOTO.jpg    the program started with the photo: the window made and
-//                                     shown, the photo decoded and painted, then the process ends
-//                                     (time it from outside against `startup` plus `djpeg`)
+//
+// The next three take the user's way in: each run is a fresh process started with the photo on
+// its command line (read ahead while the window comes up), as a user whose stored settings ask
+// for the 300 dpi frames and a drop shadow lower right, depth 5 (a home folder of the
+// benchmark's own holds them); keys are key events sent through the application, and a step
+// ends when the view has painted its result. Each run is followed by the batch tool's whole run
+// (start, decode, frame, encode) of the same photo and frame with the same options, and the
+// figures are printed beside it. With XVFB=1 in the environment those processes run on a real X
+// server (an Xvfb display of their own) and the keys come through it (xdotool).
+//   mw_window_bench open PHOTO.jpg GROUP/NAME
+//                                     the process started to the photo painted
 //   mw_window_bench first PHOTO.jpg GROUP/NAME
-//                                     the first framing a user makes: in a fresh process with the
-//                                     photo open, F5 to the framed picture painted, against the
-//                                     batch tool's whole run (decode, frame, encode) on the same
-//                                     photo and frame, the two run in turn
+//                                     the first framing a user makes: with the photo painted and
+//                                     GROUP/NAME selected, a pause, then F5 to the framed picture
+//                                     painted
 //   mw_window_bench stall PHOTO.jpg GROUP/NAME OUT.png OUT.jpg
 //                                     the longest the user-interface thread is busy without
-//                                     turning back to its events: a 5 ms timer's longest gap while
-//                                     the photo opens, while F5 frames it (with a drop shadow) and while Save As
-//                                     writes it as PNG and as JPEG, each until the result is
-//                                     painted or on disk; then Copy, and the first Ctrl+Z
+//                                     turning back to its events (a 5 ms timer's longest gap)
+//                                     from the start to the photo painted, over Ctrl+O of the
+//                                     photo, F5, Ctrl+S to each OUT (PNG, JPEG) until written,
+//                                     Ctrl+C, and the first Ctrl+Z
 //
 // Each figure is the median of REPS runs (environment, default 5).
 #include "compose/framing.h"
@@ -43,6 +50,7 @@
 #include "support/scripted_desktop.h"
 
 #include "bench_timing.h"
+#include "user_session.h"
 
 #include <QApplication>
 #include "shell/app.h"
@@ -78,6 +86,16 @@ using mwbench::median;
 using mwbench::msSince;
 using mwbench::reps;
 using mwbench::waitForEvents;
+using mwbench::UserHome;
+using mwbench::PaintedWhen;
+using mwbench::batchToolRun;
+using mwbench::frameWithF5;
+using mwbench::idle;
+using mwbench::press;
+using mwbench::readyForKeys;
+using mwbench::runChild;
+using mwbench::showWithPhoto;
+using mwbench::waitUntil;
 
 void report(const char* what, double ms, const char* reference, double refMs)
 {
@@ -223,70 +241,81 @@ int photo(const QString& path, const QString& frameName)
     return 0;
 }
 
-// The window up with its start-up work done, the photo open and GROUP/NAME selected in the
-// browser; false (and why on stderr) when any of it fails.
-bool openWithFrame(TMWMainForm& window, const QString& path, const QString& frameName)
-{
-    window.resize(1100, 760);
-    window.show();
-    window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window))
-        return false;
-    while (window.startUpPending() || window.frameBrowser()->isFilling())
-        waitForEvents();
-    if (!window.LoadPhoto(path))
-        return false;
-    window.frameBrowser()->showFrame(frameName.section(u'/', 0, 0), frameName.section(u'/', 1));
-    if (window.frameBrowser()->selectedNameCaption().compare(frameName.section(u'/', 1), Qt::CaseInsensitive) != 0) {
-        std::fprintf(stderr, "no frame %s in the library\n", qPrintable(frameName));
-        return false;
-    }
-    return true;
-}
-
-// In a fresh process: the photo opened, then F5 with the frame to the framed picture painted.
-// Prints the milliseconds of that step alone.
+// A fresh process started as the user with the photo: once the view has painted it and the grid
+// shows GROUP/NAME, a pause, then F5 to the framed picture painted. Prints the milliseconds of
+// that step.
 int firstFramingChild(const QString& path, const QString& frameName)
 {
     TMWMainForm window(benchDesktop());
-    if (!openWithFrame(window, path, frameName))
+    if (!showWithPhoto(window, path) || !readyForKeys(window, path, frameName))
         return 1;
-    window.mainView()->repaint();
+    idle(500);
     QElapsedTimer f;
     f.start();
-    window.findChild<QAction*>("Refresh1")->trigger();
-    while (window.framingPending())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    window.mainView()->repaint();
+    if (!frameWithF5(window))
+        return 1;
     std::printf("%.1f\n", msSince(f));
-    return window.frameApplied() ? 0 : 1;
+    return 0;
 }
 
 int firstFraming(const QString& path, const QString& frameName)
 {
-    const QString bin = QCoreApplication::applicationDirPath() + "/";
+    const UserHome home;
     const QString out = QDir::temp().filePath(QStringLiteral("mw_first_framing_%1.jpg").arg(QCoreApplication::applicationPid()));
     std::vector<double> window, batch;
     for (int r = 0; r < reps(); ++r) {
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {"first-child", path, frameName});
-        if (!child.waitForFinished(120000) || child.exitCode() != 0) {
-            std::fprintf(stderr, "the window's run failed: %s\n", child.readAllStandardError().constData());
+        double ms = -1;
+        if (!runChild(home, {"first-child", path, frameName}, [&](const QByteArray& line) { ms = line.toDouble(); }) || ms < 0)
             return 1;
-        }
-        window.push_back(child.readAllStandardOutput().trimmed().toDouble());
-
-        QElapsedTimer b;
-        b.start();
-        const int status = QProcess::execute(bin + "mountwell-frame", {"--frame", frameName, "-o", out, path});
-        batch.push_back(msSince(b));
-        if (status != 0)
+        window.push_back(ms);
+        batch.push_back(batchToolRun(path, frameName, out));
+        if (batch.back() < 0)
             return 1;
     }
-    QFile::remove(out);
-    std::printf("first framing of %s in %s, fresh processes (%d runs, median)\n", qPrintable(QFileInfo(path).fileName()),
-                qPrintable(frameName), reps());
+    std::printf("first framing of %s in %s, 300 dpi, shadow lower right 5, fresh processes started with the photo, "
+                "%s (%d runs, median)\n",
+                qPrintable(QFileInfo(path).fileName()), qPrintable(frameName), qPrintable(home.where()), reps());
     report("F5 to the framed picture painted", median(window), "batch tool's whole run", median(batch));
+    return 0;
+}
+
+// A fresh process started as the user with the photo: says "painted" once the view has painted
+// it, then ends.
+int openAtStartChild(const QString& path, const QString& frameName)
+{
+    TMWMainForm window(benchDesktop());
+    if (!showWithPhoto(window, path))
+        return 1;
+    std::printf("painted\n");
+    std::fflush(stdout);
+    // The same checks as the other steps, once the clock has stopped.
+    return readyForKeys(window, path, frameName) ? 0 : 1;
+}
+
+int openAtStart(const QString& path, const QString& frameName)
+{
+    const UserHome home;
+    const QString out = QDir::temp().filePath(QStringLiteral("mw_open_%1.jpg").arg(QCoreApplication::applicationPid()));
+    std::vector<double> window, batch;
+    for (int r = 0; r < reps(); ++r) {
+        QElapsedTimer started;
+        double ms = -1;
+        if (!runChild(home, {"open-child", path, frameName},
+                      [&](const QByteArray& line) {
+                          if (line == "painted")
+                              ms = msSince(started);
+                      },
+                      &started) ||
+            ms < 0)
+            return 1;
+        window.push_back(ms);
+        batch.push_back(batchToolRun(path, frameName, out));
+        if (batch.back() < 0)
+            return 1;
+    }
+    std::printf("%s on the command line of a fresh process, 300 dpi, shadow lower right 5, %s (%d runs, median)\n",
+                qPrintable(QFileInfo(path).fileName()), qPrintable(home.where()), reps());
+    report("process start to the photo painted", median(window), "batch tool's whole run", median(batch));
     return 0;
 }
 
@@ -370,92 +399,113 @@ private:
     double m_longest = 0;
 };
 
-int stall(const QString& path, const QString& frameName, const QStringList& outputs)
+// A fresh process started as the user with the photo; prints the longest stall of each step, in
+// the order stall() names them.
+int stallChild(const QString& path, const QString& frameName, const QStringList& outputs)
 {
     TMWMainForm window(benchDesktop());
-    if (!openWithFrame(window, path, frameName))
-        return 1;
-    window.optionsWindow()->setShadowPosition(4);
-    window.optionsWindow()->setShadowDepth(5);
-    window.mainView()->repaint();
-
-    std::vector<double> opening, framing, copying, undoing;
-    std::vector<std::vector<double>> saving(size_t(outputs.size()));
-    for (int r = 0; r < reps(); ++r) {
-        {
-            StallWatch watch;
-            window.FileMenuHandlerOpen(path);  // as File, Open does it
-            while (window.openPending())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            window.mainView()->repaint();
-            opening.push_back(watch.longest());
-        }
-        {
-            StallWatch watch;
-            window.findChild<QAction*>("Refresh1")->trigger();
-            while (window.framingPending())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            window.mainView()->repaint();
-            framing.push_back(watch.longest());
-        }
-        if (!window.frameApplied())
+    std::vector<double> longest;
+    {
+        StallWatch watch;
+        if (!showWithPhoto(window, path))
             return 1;
-        for (qsizetype i = 0; i < outputs.size(); ++i) {
-            const QString out = outputs[i];
-            int type = 0;
-            const auto& types = saveFileTypes();
-            for (size_t t = 0; t < types.size(); ++t)
-                if (types[t].patterns.contains("*." + QFileInfo(out).suffix().toLower()))
-                    type = int(t);
-            window.setSaveDialog([&](QWidget*, const QString&, const Image&) {
-                return std::optional<TMWMainForm::SaveChoice>(TMWMainForm::SaveChoice{out, type});
-            });
-            StallWatch watch;
-            window.SaveAsMenuClick();
-            while (window.outputPending())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            saving[size_t(i)].push_back(watch.longest());
-            QFile::remove(out);
-        }
-        {
-            StallWatch watch;
-            window.CopyMenuClick();
-            while (window.outputPending())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            copying.push_back(watch.longest());
-        }
-        {
-            // The first Undo after a framing rebuilds the picture before its shadow.
-            StallWatch watch;
-            window.UndoMenuClick();
-            while (window.undoPending())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            window.mainView()->repaint();
-            undoing.push_back(watch.longest());
-        }
+        longest.push_back(watch.longest());
     }
-    std::printf("longest user-interface stall, %s in %s (%d runs, median of each run's longest)\n",
-                qPrintable(QFileInfo(path).fileName()), qPrintable(frameName), reps());
-    std::printf("  Open to the photo painted          %7.1f ms\n", median(opening));
-    std::printf("  F5 to the framed picture painted   %7.1f ms\n", median(framing));
-    for (qsizetype i = 0; i < outputs.size(); ++i)
-        std::printf("  Save As %-26s %7.1f ms\n", qPrintable(QFileInfo(outputs[i]).suffix()), median(saving[size_t(i)]));
-    std::printf("  Copy                               %7.1f ms\n", median(copying));
-    std::printf("  Ctrl+Z, the first after a framing  %7.1f ms\n", median(undoing));
+    if (!readyForKeys(window, path, frameName))
+        return 1;
+    idle(500);
+    {
+        window.setOpenDialog([&](QWidget*, const QString&) { return path; });
+        StallWatch watch;
+        if (!press(window, mwbench::kOpen))
+            return 1;
+        // The read has only begun: the next paint that finds it done shows the photo.
+        PaintedWhen opened(window.mainView(), [&] { return !window.openPending(); });
+        if (!waitUntil([&] { return opened.painted(); }, "the photo painted after Ctrl+O"))
+            return 1;
+        longest.push_back(watch.longest());
+    }
+    {
+        StallWatch watch;
+        if (!frameWithF5(window))
+            return 1;
+        longest.push_back(watch.longest());
+    }
+    for (const QString& out : outputs) {
+        int type = 0;
+        const auto& types = saveFileTypes();
+        for (size_t t = 0; t < types.size(); ++t)
+            if (types[t].patterns.contains("*." + QFileInfo(out).suffix().toLower()))
+                type = int(t);
+        window.setSaveDialog([&](QWidget*, const QString&, const Image&) {
+            return std::optional<TMWMainForm::SaveChoice>(TMWMainForm::SaveChoice{out, type});
+        });
+        StallWatch watch;
+        if (!press(window, mwbench::kSave))
+            return 1;
+        if (!waitUntil([&] { return !window.outputPending(); }, "the save"))
+            return 1;
+        longest.push_back(watch.longest());
+        if (!QFileInfo(out).size()) {
+            std::fprintf(stderr, "Ctrl+S wrote nothing to %s\n", qPrintable(out));
+            return 1;
+        }
+        QFile::remove(out);
+    }
+    {
+        StallWatch watch;
+        if (!press(window, mwbench::kCopy))
+            return 1;
+        if (!waitUntil([&] { return !window.outputPending(); }, "the copy"))
+            return 1;
+        longest.push_back(watch.longest());
+    }
+    {
+        // The first Undo after a framing rebuilds the picture before its shadow.
+        StallWatch watch;
+        if (!press(window, mwbench::kUndo))
+            return 1;
+        PaintedWhen undone(window.mainView(), [&] { return !window.undoPending(); });
+        if (!waitUntil([&] { return undone.painted(); }, "the picture painted after Ctrl+Z"))
+            return 1;
+        longest.push_back(watch.longest());
+    }
+    for (const double ms : longest)
+        std::printf("%.1f ", ms);
+    std::printf("\n");
     return 0;
 }
 
-int openAtStart(const QString& path)
+int stall(const QString& path, const QString& frameName, const QStringList& outputs)
 {
-    TMWMainForm window(benchDesktop());
-    window.setCommandLine({path});
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        return 1;
-    while (window.startUpPending())
-        waitForEvents();
-    window.mainView()->repaint();
-    return window.mainView()->image().isEmpty() ? 1 : 0;
+    QStringList steps{"Start with the photo to it painted", "Ctrl+O (Open) to the photo painted",
+                      "F5 to the framed picture painted"};
+    for (const QString& out : outputs)
+        steps << "Ctrl+S (Save As) " + QFileInfo(out).suffix() + " to written";
+    steps << "Ctrl+C (Copy) to the clipboard" << "Ctrl+Z, the first after a framing";
+
+    const UserHome home;
+    const QString batchOut = QDir::temp().filePath(QStringLiteral("mw_stall_%1.jpg").arg(QCoreApplication::applicationPid()));
+    std::vector<std::vector<double>> longest(size_t(steps.size()));
+    std::vector<double> batch;
+    for (int r = 0; r < reps(); ++r) {
+        QList<QByteArray> figures;
+        if (!runChild(home, QStringList{"stall-child", path, frameName} + outputs,
+                      [&](const QByteArray& line) { figures = line.split(' '); }) ||
+            figures.size() != steps.size())
+            return 1;
+        for (qsizetype i = 0; i < steps.size(); ++i)
+            longest[size_t(i)].push_back(figures[i].toDouble());
+        batch.push_back(batchToolRun(path, frameName, batchOut));
+        if (batch.back() < 0)
+            return 1;
+    }
+    std::printf("longest user-interface stall, %s in %s, 300 dpi, shadow lower right 5, fresh processes started with "
+                "the photo, %s (%d runs, median of each run's longest)\n",
+                qPrintable(QFileInfo(path).fileName()), qPrintable(frameName), qPrintable(home.where()), reps());
+    for (qsizetype i = 0; i < steps.size(); ++i)
+        report(qPrintable("  " + steps[i]), median(longest[size_t(i)]), "batch tool's whole run", median(batch));
+    return 0;
 }
 
 int startup()
@@ -484,16 +534,22 @@ int main(int argc, char** argv)
         return photo(args[1], args.value(2));
     if (mode == "memory" && args.size() > 2)
         return memory(args[1], args[2]);
-    if (mode == "open" && args.size() > 1)
-        return openAtStart(args[1]);
+    if (mode == "open" && args.size() > 2)
+        return openAtStart(args[1], args[2]);
+    if (mode == "open-child" && args.size() > 2)
+        return openAtStartChild(args[1], args[2]);
     if (mode == "startup")
         return startup();
     if (mode == "stall" && args.size() > 3)
         return stall(args[1], args[2], args.mid(3));
+    if (mode == "stall-child" && args.size() > 3)
+        return stallChild(args[1], args[2], args.mid(3));
     if (mode == "first" && args.size() > 2)
         return firstFraming(args[1], args[2]);
     if (mode == "first-child" && args.size() > 2)
         return firstFramingChild(args[1], args[2]);
-    std::fprintf(stderr, "usage: mw_window_bench listing [N] | photo PHOTO.jpg [GROUP/NAME] | memory PHOTO.jpg OUT.jpg | startup | first PHOTO.jpg GROUP/NAME\n");
+    std::fprintf(stderr, "usage: mw_window_bench listing [N] | photo PHOTO.jpg [GROUP/NAME] | memory PHOTO.jpg OUT.jpg | "
+                         "startup | open PHOTO.jpg GROUP/NAME | first PHOTO.jpg GROUP/NAME | "
+                         "stall PHOTO.jpg GROUP/NAME OUT.png OUT.jpg\n");
     return 2;
 }

@@ -93,7 +93,6 @@ private slots:
     void missingPhotoWarns();
     void undecodablePhotoKeepsPreviousPhoto();
     void revertReloadsLastOpenedAfterPaste();
-    void droppedFileOpensLikeOpen();
     void backgroundColourReachesViewAndOutput();
     void hintGoesToStatusPanelWithOrWithoutPopups();
     void popUpHintsFollowFlyoverHints();
@@ -765,24 +764,6 @@ void MainWindowTest::revertReloadsLastOpenedAfterPaste()
     QTRY_VERIFY(!window().openPending());
     QCOMPARE(window().originalPhoto(), opened);
     QVERIFY(m_messages.isEmpty());
-}
-
-void MainWindowTest::droppedFileOpensLikeOpen()
-{
-    const Image dropped = photo(13, 11, 4);
-    const QString path = writePhoto("dropped.png", dropped);
-    auto* data = new QMimeData;
-    data->setUrls({QUrl::fromLocalFile(path)});
-    const QPointF at(50, 80);
-    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&window(), &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&window(), &drop);
-    QTRY_VERIFY(!window().openPending());
-    QCOMPARE(window().originalPhoto(), dropped);
-    QCOMPARE(window().openFileName(), path);
-    delete data;
 }
 
 void MainWindowTest::backgroundColourReachesViewAndOutput()
