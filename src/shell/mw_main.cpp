@@ -417,9 +417,7 @@ void TMWMainForm::buildClientArea()
     m_browser->setObjectName(QStringLiteral("PTSplitter1_pane2"));
     m_browser->setMinimumWidth(160);
     // The builder, the previews and the inset dialog find a group's settings through it too.
-    const FrameLibrary library = FrameLibrary::forProgram(m_desktop->programFolder());
-    setActiveFrameLibrary(library);
-    m_browser->setLibrary(library);
+    m_browser->setLibrary(FrameLibrary::forProgram(m_desktop->programFolder()));
     connect(m_browser, &FrameBrowser::handlerStarted, this, &TMWMainForm::commandStarted);
     connect(m_browser, &FrameBrowser::frameActivated, this, [this] { run(&TMWMainForm::FrameThumbsDblClick); });
     m_tryOn = new TryOnPreviews(m_browser, this);
@@ -1021,8 +1019,14 @@ void TMWMainForm::FramePhotos1Click()
         m_desktop->showMessage(this, QMessageBox::Information, QStringLiteral("Choose a frame first."));
         return;
     }
-    FramePhotosChoice choice;
-    choice.framePath = frameFilePath(m_browser->selectedFileName());
+    m_framePhotos->run(framingChoice(), m_browser->library());
+}
+
+FramingChoice TMWMainForm::framingChoice() const
+{
+    FramingChoice choice;
+    if (m_browser->selectedIndex() >= 0)
+        choice.framePath = frameFilePath(m_browser->selectedFileName());
     choice.scale = scaleForIndex(m_browser->scaleIndex());
     choice.shadow.position = m_optionsWindow->shadowPosition();
     choice.shadow.depth = m_optionsWindow->shadowDepth();
@@ -1031,7 +1035,7 @@ void TMWMainForm::FramePhotos1Click()
     choice.setDpi = m_frames150dpi->isChecked() ? 150 : 300;
     choice.mat = m_optionsWindow->matPanel()->matSpec();
     choice.keepProportions = m_optionsWindow->matPanel()->keepProportions();
-    m_framePhotos->run(choice);
+    return choice;
 }
 
 void TMWMainForm::NewFrameFromPicture1Click()
@@ -1056,7 +1060,7 @@ void TMWMainForm::matToPreviews()
 {
     // Try On shows the mat as it is chosen, its millimetres in the DPI set's pixels.
     if (m_optionsWindow)
-        m_tryOn->maker()->setMat(m_optionsWindow->matPanel()->matSpec(), m_frames150dpi->isChecked() ? 150 : 300);
+        m_tryOn->setChoice(framingChoice());
 }
 
 void TMWMainForm::SnapshotBtnClick()
@@ -1099,17 +1103,8 @@ void TMWMainForm::frameSelected()
         return;
     }
     m_iev->deselect();
-    FramingRequest request;
-    request.framePath = frameFilePath(m_browser->selectedFileName());
-    request.scale = scaleForIndex(m_browser->scaleIndex());
-    request.frameColours = m_document.frameColours();
-    request.shadow.position = m_optionsWindow->shadowPosition();
-    request.shadow.depth = m_optionsWindow->shadowDepth();
-    request.shadow.color = toColor(m_optionsWindow->shadowColor());
-    request.setDpi = m_frames150dpi->isChecked() ? 150 : 300;
-    request.mat = m_optionsWindow->matPanel()->matSpec();
-    request.keepProportions = m_optionsWindow->matPanel()->keepProportions();
-    const double dpi = printDotsPerInch(request.setDpi, request.scale);
+    FramingRequest request = framingRequest(framingChoice(), m_browser->library(), m_document.frameColours());
+    const double dpi = printDotsPerInch(request.choice.setDpi, request.choice.scale);
     // Framed on a thread of its own: the window keeps painting and taking input, a second F5
     // starts over with the newest choice, and Exit does not wait for it.
     const std::shared_ptr<const Image> source = m_document.sharedOriginalPhoto();

@@ -171,6 +171,8 @@ public slots:
     void framingDone(const std::shared_ptr<const Image>& source, BackgroundFraming::Outcome outcome,
                      double dotsPerInch);
     void matToPreviews();
+    // The framing the window's controls choose (no frame path while none is selected).
+    FramingChoice framingChoice() const;
     // The busy cursor over the view and the grid while a framing or an open runs.
     void updateBusy();
     void UpdateEditMenu();

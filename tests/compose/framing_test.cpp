@@ -38,8 +38,8 @@ TEST_P(DropShadowPlacement, GrowsTheCanvasAndPlacesPictureAndShadow)
 {
     const ShadowCase& c = GetParam();
     mw::FramingRequest request;
-    request.framePath = framePath();
-    request.shadow = mw::DropShadow{c.position, c.depth, mw::Color{0, 0, 0}};
+    request.choice.framePath = framePath();
+    request.choice.shadow = mw::DropShadow{c.position, c.depth, mw::Color{0, 0, 0}};
     const mw::FramingResult r = mw::framePhoto(mw::Image(1000, 800, false, kPhotoColor), request).value();
     ASSERT_EQ(r.image.width(), c.outW);
     ASSERT_EQ(r.image.height(), c.outH);
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DropShadowPlacement,
 TEST_F(FramingFixture, WithoutShadowTheResultHasThePhotosSize)
 {
     mw::FramingRequest request;
-    request.framePath = framePath();
+    request.choice.framePath = framePath();
     const mw::FramingResult r = mw::framePhoto(mw::Image(1000, 800, false, kPhotoColor), request).value();
     EXPECT_EQ(r.image.width(), 1000);
     EXPECT_EQ(r.image.height(), 800);
@@ -97,9 +97,9 @@ TEST_F(FramingFixture, WithoutShadowTheResultHasThePhotosSize)
 TEST_F(FramingFixture, FramingTwiceGivesTheSamePicture)
 {
     mw::FramingRequest request;
-    request.framePath = framePath();
-    request.scale = 0.75;
-    request.shadow = mw::DropShadow{4, 5, mw::Color{0, 0, 0}};
+    request.choice.framePath = framePath();
+    request.choice.scale = 0.75;
+    request.choice.shadow = mw::DropShadow{4, 5, mw::Color{0, 0, 0}};
     const mw::Image photo = mwtest::patternImage(300, 200, false, 3);
     EXPECT_EQ(mw::framePhoto(photo, request)->image, mw::framePhoto(photo, request)->image);
 }
@@ -108,8 +108,8 @@ TEST_F(FramingFixture, SharedPiecesGiveTheSamePictureAndFollowTheFiles)
 {
     mw::FramePieceCache cache;
     mw::FramingRequest alone;
-    alone.framePath = framePath();
-    alone.scale = 0.5;
+    alone.choice.framePath = framePath();
+    alone.choice.scale = 0.5;
     mw::FramingRequest shared = alone;
     shared.pieces = &cache;
     const mw::Image photo = mwtest::patternImage(240, 160, false, 5);
@@ -120,7 +120,7 @@ TEST_F(FramingFixture, SharedPiecesGiveTheSamePictureAndFollowTheFiles)
     EXPECT_EQ(cache.size(), 8u);  // read once for both framings
 
     // Another scale is other pieces; a piece replaced on disk is read again.
-    shared.scale = 1.0;
+    shared.choice.scale = 1.0;
     ASSERT_TRUE(mw::framePhoto(photo, shared));
     EXPECT_EQ(cache.size(), 16u);
     mwtest::PieceSizes sizes = mwtest::uniformPieces(40, 40, 25, 25);
@@ -141,7 +141,7 @@ TEST_F(FramingFixture, AMissingPieceNamesItsFullPath)
     const QString missing = m_dir.path() + "/oak_07.png";
     ASSERT_TRUE(QFile::remove(missing));
     mw::FramingRequest request;
-    request.framePath = framePath();
+    request.choice.framePath = framePath();
     try {
         (void)mw::framePhoto(mw::Image(200, 200, false, kPhotoColor), request);
         FAIL() << "framing without piece 07 succeeded";
@@ -157,7 +157,7 @@ TEST(Framing, TheFrameNameEndsAtTheFirstUnderscore)
     QTemporaryDir dir;
     mwtest::writePieces(dir.path(), "gilt", mwtest::uniformPieces(12, 12, 6, 6));
     mw::FramingRequest request;
-    request.framePath = dir.path() + "/gilt_oak_thumb.png";
+    request.choice.framePath = dir.path() + "/gilt_oak_thumb.png";
     const mw::FramingResult r = mw::framePhoto(mw::Image(100, 100, false, kPhotoColor), request).value();
     EXPECT_EQ(r.image.pixel(2, 2), mwtest::pieceColor(1));
 }
@@ -171,7 +171,7 @@ TEST(Framing, PiecesAreFoundWithoutRegardToCase)
         ASSERT_TRUE(QFile::rename(from, dir.path() + "/OAK_0" + QString::number(k) + ".PNG"));
     }
     mw::FramingRequest request;
-    request.framePath = dir.path() + "/oak_thumb.png";
+    request.choice.framePath = dir.path() + "/oak_thumb.png";
     const mw::FramingResult r = mw::framePhoto(mw::Image(100, 100, false, kPhotoColor), request).value();
     EXPECT_EQ(r.image.pixel(99, 99), mwtest::pieceColor(9));
 }
@@ -197,8 +197,8 @@ TEST_P(FramingFaults, FailWithAClearReason)
     if (!c.brokenPiece.isEmpty())
         mwtest::writeText(dir.filePath("oak_04.png"), c.brokenPiece);
     mw::FramingRequest request;
-    request.framePath = dir.path() + "/oak_thumb.png";
-    request.shadow = mw::DropShadow{4, 5, mw::Color{}};
+    request.choice.framePath = dir.path() + "/oak_thumb.png";
+    request.choice.shadow = mw::DropShadow{4, 5, mw::Color{}};
     mw::Image photo;
     if (c.photoW > 0)
         photo = mw::Image(c.photoW, c.photoH, false, kPhotoColor);
