@@ -1,6 +1,7 @@
 // The framing operation: drop shadow size and placement, the single undo picture, and the
 // errors that end a framing with a message instead of a crash.
 #include "compose/framing.h"
+#include "compose/streamed_framing.h"
 #include "imaging/image_io.h"
 #include "imaging/status.h"
 #include "test_frames.h"
@@ -228,3 +229,41 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// The group's inset offsets come through the library the request carries: in a layered
+// library the user's settings file reaches a frame of the shared one, which read alone has none.
+TEST(Framing, InsetOffsetsComeFromTheLibraryHandedIn)
+{
+    QTemporaryDir dir;
+    const QString shared = dir.path() + "/shared/", user = dir.path() + "/user/";
+    const QString group = shared + "150dpi/Wood";
+    ASSERT_TRUE(QDir().mkpath(group) && QDir().mkpath(user + "150dpi/Wood"));
+    mwtest::writePieces(group, "oak", mwtest::uniformPieces(12, 12, 6, 6));
+    const QByteArray offsets = "[oak]\noffsetLeft=4\noffsetTop=3\n";
+    mwtest::writeText(user + "150dpi/Wood/settings.ini", offsets);
+    const mw::Image photo(100, 80, false, kPhotoColor);
+    const std::string photoFile = dir.filePath("photo.jpg").toStdString();
+    ASSERT_TRUE(mw::writeImage(photoFile, photo));
+    mw::FramingChoice choice;
+    choice.framePath = group + "/oak_thumb.png";
+    const mw::FrameLibrary layered = mw::FrameLibrary::layered(user, shared);
+    // Both ways of framing: the whole picture, and a JPEG row by row.
+    auto whole = [&](const mw::FrameLibrary& library) {
+        return mw::framePhoto(photo, mw::framingRequest(choice, library)).value().image;
+    };
+    int runs = 0;
+    auto streamed = [&](const mw::FrameLibrary& library) {
+        const std::string out = dir.filePath(QString("out%1.jpg").arg(++runs)).toStdString();
+        EXPECT_EQ(mw::frameJpegStreamed(photoFile, out, mw::framingRequest(choice, library), {255, 255, 255}, 90).outcome,
+                  mw::StreamedFraming::Outcome::Written);
+        return mw::readFileBytes(out);
+    };
+    const mw::Image wholeLayered = whole(layered), wholeAlone = whole(mw::FrameLibrary());
+    const std::vector<uint8_t> streamedLayered = streamed(layered), streamedAlone = streamed(mw::FrameLibrary());
+    // The same offsets in the shared group's own file, read alone.
+    mwtest::writeText(group + "/settings.ini", offsets);
+    EXPECT_TRUE(wholeLayered == whole(mw::FrameLibrary()));
+    EXPECT_FALSE(wholeLayered == wholeAlone);
+    EXPECT_EQ(streamedLayered, streamed(mw::FrameLibrary()));
+    EXPECT_NE(streamedLayered, streamedAlone);
+}
