@@ -241,7 +241,11 @@ TEST(Framing, InsetOffsetsComeFromTheLibraryHandedIn)
     mwtest::writePieces(group, "oak", mwtest::uniformPieces(12, 12, 6, 6));
     const QByteArray offsets = "[oak]\noffsetLeft=4\noffsetTop=3\n";
     mwtest::writeText(user + "150dpi/Wood/settings.ini", offsets);
-    const mw::Image photo(100, 80, false, kPhotoColor);
+    // Not one colour: the offsets shrink the photo under the frame, which must show.
+    mw::Image photo(100, 80, false, kPhotoColor);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, mw::Rgba{uint8_t(x * 2), uint8_t(y * 3), 50, 255});
     const std::string photoFile = dir.filePath("photo.jpg").toStdString();
     ASSERT_TRUE(mw::writeImage(photoFile, photo));
     mw::FramingChoice choice;
