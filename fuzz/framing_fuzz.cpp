@@ -164,12 +164,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     mw::FramingRequest request;
-    request.framePath = QString::fromStdString((group / "f_thumb.png").string());
+    request.choice.framePath = QString::fromStdString((group / "f_thumb.png").string());
     static const double kScales[] = {1.0, 0.75, 0.5, 0.25};
-    request.scale = kScales[in.ConsumeIntegralInRange(0, 3)];
-    request.shadow.position = in.ConsumeIntegralInRange(0, 4);
-    request.shadow.depth = in.ConsumeIntegralInRange(1, 25);
-    request.shadow.color = mw::Color{in.ConsumeIntegral<uint8_t>(), 0, 128};
+    request.choice.scale = kScales[in.ConsumeIntegralInRange(0, 3)];
+    request.choice.shadow.position = in.ConsumeIntegralInRange(0, 4);
+    request.choice.shadow.depth = in.ConsumeIntegralInRange(1, 25);
+    request.choice.shadow.color = mw::Color{in.ConsumeIntegral<uint8_t>(), 0, 128};
     request.keepBeforeShadow = false;
     const mw::Color background{in.ConsumeIntegral<uint8_t>(), 255, in.ConsumeIntegral<uint8_t>()};
 

@@ -147,7 +147,7 @@ int tryOn(const QString& photo, int count)
             one.push_back(msSince(p));
         }
         FramingRequest request;
-        request.framePath = program.path() + "/frames/300dpi/Many/f000_thumb.png";
+        request.choice.framePath = program.path() + "/frames/300dpi/Many/f000_thumb.png";
         QElapsedTimer f;
         f.start();
         (void)framePhoto(std::move(alone), request).value();

@@ -225,8 +225,8 @@ int photo(const QString& path, const QString& frameName)
         frame.push_back(msSince(f));
 
         FramingRequest request;
-        request.framePath = frameFilePath(window.frameBrowser()->selectedFileName());
-        request.shadow = DropShadow{4, 5, Color{0, 0, 0}};
+        request.choice.framePath = frameFilePath(window.frameBrowser()->selectedFileName());
+        request.choice.shadow = DropShadow{4, 5, Color{0, 0, 0}};
         QElapsedTimer c;
         c.start();
         FramingResult result = framePhoto(window.originalPhoto(), request).value();

@@ -140,8 +140,6 @@ mw::Result<std::string> resolveFrame(const std::string& frameArg, const mw::Fram
 int run(const CliOptions& options, const Environment& env) {
     std::ostream& err = *env.err;
     const mw::FrameLibrary library = libraryFor(options, env.programFolder);
-    // The frame builder reads a group's inset offsets through it.
-    mw::setActiveFrameLibrary(library);
     switch (options.action) {
     case Action::Help: *env.out << helpText(); return 0;
     case Action::Version: *env.out << versionText(); return 0;
@@ -151,7 +149,7 @@ int run(const CliOptions& options, const Environment& env) {
         return 2;
     case Action::MakeFrame: return runMakeFrame(options, env);
     case Action::List: {
-        const mw::Result<std::string> text = groupListing(library, options.dpi);
+        const mw::Result<std::string> text = groupListing(library, options.framing.setDpi);
         if (!text) {
             err << "mountwell-frame: " << text.reason() << "\n";
             return 1;
@@ -199,7 +197,7 @@ int run(const CliOptions& options, const Environment& env) {
         }
     }
 
-    const mw::Result<std::string> frame = resolveFrame(options.frame, library, options.dpi);
+    const mw::Result<std::string> frame = resolveFrame(options.frame, library, options.framing.setDpi);
     if (!frame) {
         err << "mountwell-frame: " << frame.reason() << "\n";
         return 1;
@@ -230,15 +228,12 @@ int run(const CliOptions& options, const Environment& env) {
 
     const int total = int(places.size());
     mw::BatchSettings settings;
-    settings.framePath = *frame;
-    settings.scale = options.scale;
-    settings.shadow = mw::DropShadow{options.shadowPosition, options.shadowDepth, options.shadowColor};
-    settings.mat = options.mat;
-    settings.setDpi = options.dpi;
-    settings.keepProportions = options.keepProportions;
+    settings.choice = options.framing;
+    settings.choice.framePath = QString::fromStdString(*frame);
+    settings.library = library;
     // Every output records the resolution the frame was drawn for, so it prints at its size.
-    settings.dotsPerInch = options.dpiOut > 0 ? options.dpiOut : mw::printDotsPerInch(options.dpi, options.scale);
-    settings.background = options.background;
+    settings.dotsPerInch = options.dpiOut > 0 ? options.dpiOut
+                                              : mw::printDotsPerInch(options.framing.setDpi, options.framing.scale);
     settings.quality = options.quality;
     settings.lossless = options.lossless;
     settings.flatten = options.flatten;

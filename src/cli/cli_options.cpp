@@ -174,14 +174,14 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
             } else if (name == "--dpi") {
                 const auto v = parseInt(value);
                 if (!v || (*v != 150 && *v != 300)) return fail("--dpi must be 150 or 300, not \"" + value + "\"");
-                o.dpi = *v;
+                o.framing.setDpi = *v;
             } else if (name == "--scale") {
                 std::string s = value;
                 if (!s.empty() && s.back() == '%') s.pop_back();
                 const auto v = parseInt(s);
                 if (!v || (*v != 100 && *v != 75 && *v != 50 && *v != 25))
                     return fail("--scale must be 100, 75, 50 or 25, not \"" + value + "\"");
-                o.scale = *v / 100.0;
+                o.framing.scale = *v / 100.0;
             } else if (name == "--shadow") {
                 const std::string s = lower(value);
                 int found = -1;
@@ -190,17 +190,17 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
                 if (found < 0)
                     return fail("--shadow must be none, upper-left, upper-right, lower-left or "
                                 "lower-right, not \"" + value + "\"");
-                o.shadowPosition = found;
+                o.framing.shadow.position = found;
             } else if (name == "--depth") {
                 const auto v = parseInt(value);
                 if (!v || *v < 1 || *v > 25) return fail("--depth must be a whole number from 1 to 25, not \"" + value + "\"");
-                o.shadowDepth = *v;
+                o.framing.shadow.depth = *v;
             } else if (name == "--shadow-color" || name == "--background") {
                 const auto c = mw::parseColor(value);
                 if (!c)
                     return fail(name + ": unknown colour \"" + value +
                                 "\" (use #RRGGBB or a name such as clWhite)");
-                (name == "--background" ? o.background : o.shadowColor) = *c;
+                (name == "--background" ? o.framing.background : o.framing.shadow.color) = *c;
             } else if (name == "-o" || name == "--output") {
                 if (value.empty()) return fail(name + " needs a file or folder");
                 o.output = value;
@@ -228,12 +228,6 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
         if (o.frame.empty()) return fail("no frame given: use --frame (see --list for the library)");
     }
     return ParseResult{std::move(o), {}};
-}
-
-ParseResult parseArguments(int argc, const char* const* argv) {
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    return parseArguments(args);
 }
 
 std::string versionText() { return std::string("mountwell-frame ") + MW_VERSION + "\n"; }

@@ -1,7 +1,7 @@
 #pragma once
 // Command line of mountwell-frame, parsed without touching the file system so that every
 // option can be checked in isolation.
-#include "compose/mat.h"
+#include "compose/framing_choice.h"
 #include "imaging/image.h"
 
 #include <optional>
@@ -17,12 +17,9 @@ struct CliOptions {
     std::vector<std::string> photos;
     std::string frame;           // as given: thumbnail path, frame file path or GROUP/NAME
     std::string library;         // empty: the program's library (the user's over the installed one)
-    int dpi = 150;
-    double scale = 1.0;
-    int shadowPosition = 0;      // 0 none, 1 upper left, 2 upper right, 3 lower left, 4 lower right
-    int shadowDepth = 5;
-    Color shadowColor{0, 0, 0};
-    Color background{255, 255, 255};
+    // --dpi (the DPI set), --scale, --shadow, --depth, --shadow-color, --background and the mat
+    // options; the frame path is set once --frame is found in the library.
+    FramingChoice framing;
     std::string output;          // empty: beside each photo
     bool flatten = true;
     bool strip = false;          // leave the photo's EXIF, XMP and IPTC out of the outputs
@@ -44,8 +41,6 @@ struct CliOptions {
     int inset = -1;              // --inset PX; -1: none
     int pictureDpi = 300;        // --picture-dpi N
     bool force = false;          // --force: replace a frame of that name
-    MatSpec mat;                 // --mat, --mat2, --mat-bevel, --mat-bottom (mat_options.h)
-    bool keepProportions = false;  // --keep-proportions
     int dpiOut = 0;              // --dpi-out N; 0: the frame's own (printDotsPerInch())
 };
 
@@ -56,7 +51,6 @@ struct ParseResult {
 
 // args excludes the program name.
 ParseResult parseArguments(const std::vector<std::string>& args);
-ParseResult parseArguments(int argc, const char* const* argv);
 
 std::string helpText();   // the usage, then the formats read and written
 std::string usageText();  // the options alone

@@ -112,10 +112,10 @@ int runContactSheet(const CliOptions& options, const Environment& env)
         return 2;
     }
     const FrameLibrary library = libraryFor(options, env.programFolder);
-    setActiveFrameLibrary(library);
-    const std::vector<Tile> tiles = libraryTiles(library, options.dpi);
+    const FramingChoice& choice = options.framing;
+    const std::vector<Tile> tiles = libraryTiles(library, choice.setDpi);
     if (tiles.empty()) {
-        err << "mountwell-frame: no frames in " << library.mainRoot().toStdString() << options.dpi << "dpi/\n";
+        err << "mountwell-frame: no frames in " << library.mainRoot().toStdString() << choice.setDpi << "dpi/\n";
         return 1;
     }
 
@@ -158,17 +158,17 @@ int runContactSheet(const CliOptions& options, const Environment& env)
         std::string failure;
         try {
             const Result<PreviewPieces> pieces = loadPreviewPieces(tile.framePath, pieceShare);
-            const InsetOffsets insets = readInsetOffsets(folderOf(tile.framePath), frameName(tile.framePath));
+            const InsetOffsets insets = readInsetOffsets(library, folderOf(tile.framePath), frameName(tile.framePath));
             const Result<Image> framed = [&]() -> Result<Image> {
                 if (!pieces) return pieces.status();
-                if (!options.mat.enabled()) return framePreview(small, *pieces, options.scale, insets, boxW, boxH);
+                if (!choice.mat.enabled()) return framePreview(small, *pieces, choice.scale, insets, boxW, boxH);
                 // The card reaches under the frame by its insets; the frame then has none.
-                const InsetOffsets room{scaledInsetOffset(insets.left, options.scale),
-                                        scaledInsetOffset(insets.top, options.scale)};
+                const InsetOffsets room{scaledInsetOffset(insets.left, choice.scale),
+                                        scaledInsetOffset(insets.top, choice.scale)};
                 const Result<PreviewPhoto> matted =
-                    mattedPreviewPhoto(small, options.mat, printDotsPerInch(options.dpi, options.scale), room);
+                    mattedPreviewPhoto(small, choice.mat, printDotsPerInch(choice.setDpi, choice.scale), room);
                 if (!matted) return matted.status();
-                return framePreview(*matted, *pieces, options.scale, InsetOffsets{0, 0}, boxW, boxH);
+                return framePreview(*matted, *pieces, choice.scale, InsetOffsets{0, 0}, boxW, boxH);
             }();
             if (framed) {
                 const QImage picture = toQImage(*framed);

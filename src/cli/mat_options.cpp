@@ -56,26 +56,26 @@ bool readMatOption(const std::string& name, const std::string& value, CliOptions
     const std::string first = value.substr(0, comma);
     const std::string colour = comma == std::string::npos ? std::string() : value.substr(comma + 1);
     if (name == "--mat") {
-        if (!readLength(name, first, o.mat.width, true, error))
+        if (!readLength(name, first, o.framing.mat.width, true, error))
             return false;
-        return comma == std::string::npos || readColour(name, colour, o.mat.colour, error);
+        return comma == std::string::npos || readColour(name, colour, o.framing.mat.colour, error);
     }
     if (name == "--mat2") {
         if (comma == std::string::npos) {
             error = "--mat2 needs REVEAL,COLOUR (for example 5mm,#202020), not \"" + value + "\"";
             return false;
         }
-        return readLength(name, first, o.mat.innerReveal, true, error) &&
-               readColour(name, colour, o.mat.innerColour, error);
+        return readLength(name, first, o.framing.mat.innerReveal, true, error) &&
+               readColour(name, colour, o.framing.mat.innerColour, error);
     }
     if (comma != std::string::npos && name != "--dpi-out") {
         error = name + " takes a width only, not \"" + value + "\"";
         return false;
     }
     if (name == "--mat-bevel")
-        return readLength(name, value, o.mat.bevel, false, error);
+        return readLength(name, value, o.framing.mat.bevel, false, error);
     if (name == "--mat-bottom")
-        return readLength(name, value, o.mat.bottomExtra, false, error);
+        return readLength(name, value, o.framing.mat.bottomExtra, false, error);
     if (name == "--dpi-out") {
         int v = 0;
         const auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
@@ -86,15 +86,15 @@ bool readMatOption(const std::string& name, const std::string& value, CliOptions
         o.dpiOut = v;
         return true;
     }
-    o.keepProportions = true;
+    o.framing.keepProportions = true;
     return true;
 }
 
 bool checkMatOptions(const CliOptions& o, std::string& error)
 {
     const CliOptions none;
-    if (!o.mat.enabled() && (o.mat.innerReveal != none.mat.innerReveal || o.mat.bevel != none.mat.bevel ||
-                             o.mat.bottomExtra != none.mat.bottomExtra)) {
+    if (!o.framing.mat.enabled() && (o.framing.mat.innerReveal != none.framing.mat.innerReveal || o.framing.mat.bevel != none.framing.mat.bevel ||
+                             o.framing.mat.bottomExtra != none.framing.mat.bottomExtra)) {
         error = "--mat2, --mat-bevel and --mat-bottom go with --mat";
         return false;
     }

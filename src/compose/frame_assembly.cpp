@@ -351,11 +351,6 @@ FrameComposer::Geometry FrameComposer::geometry(int photoW, int photoH, InsetOff
     return g;
 }
 
-PixelRect FrameComposer::pictureRect() const
-{
-    return PixelRect{m_margins.left, m_margins.top, m_margins.left + m_pictureW, m_margins.top + m_pictureH};
-}
-
 PixelRect FrameComposer::photoRect() const
 {
     return m_photoRect.adjusted(m_margins.left, m_margins.top, m_margins.left, m_margins.top);

@@ -96,8 +96,6 @@ public:
     // The result, margins included.
     int width() const { return m_width; }
     int height() const { return m_height; }
-    // The framed picture inside the margins, in result coordinates.
-    PixelRect pictureRect() const;
     // Where the shrunk photo lies, in result coordinates.
     PixelRect photoRect() const;
     // The photo's size after the insets shrink it.

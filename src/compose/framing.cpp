@@ -8,6 +8,15 @@
 
 namespace mw {
 
+FramingRequest framingRequest(const FramingChoice& choice, const FrameLibrary& library, ColourTransformPtr frameColours)
+{
+    FramingRequest request;
+    request.choice = choice;
+    request.library = library;
+    request.frameColours = std::move(frameColours);
+    return request;
+}
+
 double scaleForIndex(int itemIndex)
 {
     switch (itemIndex) {
@@ -50,11 +59,20 @@ CanvasMargins dropShadowMargins(const SoftShadowParams& shadow)
 
 namespace {
 
+// The frame builder as the request sets it up; the caller adds what only it knows.
+TFrameForm frameFormFor(const FramingRequest& request)
+{
+    TFrameForm form;
+    form.setLibrary(request.library);
+    form.setPieceCache(request.pieces);
+    return form;
+}
+
 // Room for the drop shadow's border round a picture of w x h, so the canvas grows in place
 // instead of into a second picture-sized buffer.
 size_t shadowReserve(int w, int h, const FramingRequest& request)
 {
-    if (const std::optional<SoftShadowParams> shadow = dropShadowParams(request.shadow)) {
+    if (const std::optional<SoftShadowParams> shadow = dropShadowParams(request.choice.shadow)) {
         const size_t g = size_t(softShadowGrowth(*shadow));
         return (size_t(w) + g) * (size_t(h) + g) * 4;
     }
@@ -77,22 +95,20 @@ Result<Image> mattedPhoto(const Image& photo, const FramingRequest& request)
 
 Result<MatGeometry> matGeometryFor(int photoW, int photoH, const FramingRequest& request)
 {
-    TFrameForm form;
-    form.setPieceCache(request.pieces);
-    const InsetOffsets insets = form.scaledInsets(request.framePath, request.scale);
-    return layoutMat(photoW, photoH, request.mat, printDotsPerInch(request.setDpi, request.scale), insets);
+    const FramingChoice& choice = request.choice;
+    const InsetOffsets insets = frameFormFor(request).scaledInsets(choice.framePath, choice.scale);
+    return layoutMat(photoW, photoH, choice.mat, printDotsPerInch(choice.setDpi, choice.scale), insets);
 }
 
 int matReserveMargin(const FramingRequest& request)
 {
-    if (!request.mat.enabled())
+    const FramingChoice& choice = request.choice;
+    if (!choice.mat.enabled())
         return 0;
-    TFrameForm form;
-    form.setPieceCache(request.pieces);
-    const InsetOffsets insets = form.scaledInsets(request.framePath, request.scale);
-    const double dpi = printDotsPerInch(request.setDpi, request.scale);
-    const int64_t side = request.mat.width.pixelsAt(dpi) + request.mat.innerReveal.pixelsAt(dpi) +
-                         std::max({0, insets.left, insets.top}) + std::max<int64_t>(0, request.mat.bottomExtra.pixelsAt(dpi));
+    const InsetOffsets insets = frameFormFor(request).scaledInsets(choice.framePath, choice.scale);
+    const double dpi = printDotsPerInch(choice.setDpi, choice.scale);
+    const int64_t side = choice.mat.width.pixelsAt(dpi) + choice.mat.innerReveal.pixelsAt(dpi) +
+                         std::max({0, insets.left, insets.top}) + std::max<int64_t>(0, choice.mat.bottomExtra.pixelsAt(dpi));
     // Only a hint: a mat beyond it costs a copy, no more.
     return int(std::clamp<int64_t>(side, 0, 4096));
 }
@@ -101,7 +117,7 @@ Result<FramingResult> framePhoto(const Image& photo, const FramingRequest& reque
 {
     if (photo.isEmpty())
         return Status::fail("There is no photo to frame (the picture is empty)");
-    if (request.mat.enabled()) {
+    if (request.choice.mat.enabled()) {
         Result<Image> matted = mattedPhoto(photo, request);
         if (!matted)
             return matted.status();
@@ -118,7 +134,7 @@ Result<FramingResult> framePhoto(Image&& photo, const FramingRequest& request, c
 {
     if (photo.isEmpty())
         return Status::fail("There is no photo to frame (the picture is empty)");
-    if (request.mat.enabled()) {
+    if (request.choice.mat.enabled()) {
         const Result<MatGeometry> g = matGeometryFor(photo.width(), photo.height(), request);
         if (!g)
             return g.status();
@@ -137,20 +153,20 @@ namespace {
 Result<FramingResult> frameBuilt(PhotoSource photo, const FramingRequest& request, const FrameProgressFn& progress,
                                  bool matted)
 {
-    DropShadow drop = request.shadow;
+    const FramingChoice& choice = request.choice;
+    DropShadow drop = choice.shadow;
     drop.color = inPhotoSpace(drop.color, request.frameColours);
     const std::optional<SoftShadowParams> shadow = dropShadowParams(drop);
 
-    TFrameForm form;
+    TFrameForm form = frameFormFor(request);
     form.setProgressCallback(progress);
-    form.setPieceCache(request.pieces);
     form.setPieceColours(request.frameColours);
     form.setMatted(matted);
-    form.setKeepProportions(request.keepProportions);
+    form.setKeepProportions(choice.keepProportions);
 
     FramingResult result;
     if (!shadow) {
-        Result<FramedImage> built = form.buildFramedImage(std::move(photo), request.framePath, request.scale);
+        Result<FramedImage> built = form.buildFramedImage(std::move(photo), choice.framePath, choice.scale);
         if (!built)
             return built.status();
         result.image = std::move(built->picture);
@@ -163,7 +179,7 @@ Result<FramingResult> frameBuilt(PhotoSource photo, const FramingRequest& reques
     // is not opaque, the band along its edges.
     const int g = softShadowGrowth(*shadow);
     const CanvasMargins margins = dropShadowMargins(*shadow);
-    Result<FramedImage> built = form.buildFramedImage(std::move(photo), request.framePath, request.scale, margins);
+    Result<FramedImage> built = form.buildFramedImage(std::move(photo), choice.framePath, choice.scale, margins);
     if (!built)
         return built.status();
     Image canvas = std::move(built->picture);

@@ -2,9 +2,11 @@
 // The framing operation: from the unframed photo, the frame file, the scale and the drop
 // shadow choice to the framed picture, plus the picture before the shadow (the one undo step).
 #include "compose/before_shadow.h"
+#include "compose/framing_choice.h"
 #include "compose/mat.h"
 #include "compose/mitrebox.h"
 #include "compose/piece_cache.h"
+#include "framelib/layered_library.h"
 #include "imaging/colour_transform.h"
 #include "imaging/image.h"
 #include "imaging/soft_shadow.h"
@@ -15,17 +17,13 @@
 
 namespace mw {
 
-struct DropShadow {
-    int position = 0;  // 0 none, 1 upper left, 2 upper right, 3 lower left, 4 lower right;
-                       // any other value: none
-    int depth = 5;     // pixels
-    Color color{0, 0, 0};
-};
-
+// A framing choice made ready to apply: the choice, the library its frame belongs to and what
+// the caller shares between framings.
 struct FramingRequest {
-    QString framePath;  // thumbnail path with ".png" (the file itself need not exist)
-    double scale = 1.0;
-    DropShadow shadow;
+    FramingChoice choice;
+    // Where the frame's group settings (its inset offsets) are found; an empty library reads
+    // the frame's own group folder alone.
+    FrameLibrary library;
     // The batch tool has no undo; it saves a full copy of the picture by turning this off.
     bool keepBeforeShadow = true;
     // Pieces shared between the framings of a batch; null: each framing reads its own.
@@ -33,14 +31,11 @@ struct FramingRequest {
     // sRGB into the photo's colour space, for the pieces and the shadow colour; null for an
     // sRGB photo (see framingColours()).
     ColourTransformPtr frameColours;
-    // The mat round the photo (none by default), its millimetres measured at the frame set's
-    // dots per inch times the scale (printDotsPerInch()).
-    MatSpec mat;
-    int setDpi = 150;
-    // Under inset offsets the photo is scaled by one factor and cropped evenly instead of
-    // squeezed into the frame's inner size (a matted photo is never squeezed anyway).
-    bool keepProportions = false;
 };
+
+// The request every front end makes from the user's choice.
+FramingRequest framingRequest(const FramingChoice& choice, const FrameLibrary& library,
+                              ColourTransformPtr frameColours = {});
 
 // The mat of the request laid out round a photo of photoW x photoH under its frame's insets;
 // fails for a mat that does not fit (see layoutMat()). Only for a request with a mat.

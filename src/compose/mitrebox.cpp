@@ -123,8 +123,8 @@ Result<Image> TFrameForm::loadFramePiece(const QString& piecePath, double scale)
 InsetOffsets TFrameForm::scaledInsets(const QString& framePath, double scale)
 {
     // Inset offsets at 100 %, scaled with the pieces.
-    const InsetOffsets stored = m_pieceCache ? m_pieceCache->insetOffsets(framePath)
-                                             : readInsetOffsets(folderOf(framePath), frameName(framePath));
+    const InsetOffsets stored = m_pieceCache ? m_pieceCache->insetOffsets(m_library, framePath)
+                                             : readInsetOffsets(m_library, folderOf(framePath), frameName(framePath));
     return InsetOffsets{scaledOffset(stored.left, scale), scaledOffset(stored.top, scale)};
 }
 

@@ -11,6 +11,7 @@
 // or its shadow can change a pixel, is computed; the rest of the photo is left untouched.
 #include "compose/photo_source.h"
 #include "framelib/inset_offsets.h"
+#include "framelib/layered_library.h"
 #include "imaging/band_ops.h"
 #include "imaging/colour_transform.h"
 #include "imaging/image.h"
@@ -80,6 +81,9 @@ public:
 
     // Told 0..8 while the pieces load, then 0..100 while the frame is processed.
     void setProgressCallback(FrameProgressFn fn) { m_progress = std::move(fn); }
+    // The library whose group settings give the frame's inset offsets (none set: the frame's
+    // own group folder alone).
+    void setLibrary(FrameLibrary library) { m_library = std::move(library); }
     // Takes the scaled pieces from (and leaves them in) a cache shared with other framings.
     void setPieceCache(FramePieceCache* cache) { m_pieceCache = cache; }
     // Converts the sRGB pieces into the photo's colour space as they load (null: as they are).
@@ -111,6 +115,7 @@ private:
     void reportProgress(int position, int maximum);
 
     FrameProgressFn m_progress;
+    FrameLibrary m_library;
     FramePieceCache* m_pieceCache = nullptr;
     ColourTransformPtr m_pieceColours;
     bool m_matted = false;

@@ -67,10 +67,10 @@ QString FramePieceCache::piecePath(const QString& framePath, int k)
                       [&] { return mw::piecePath(framePath, k); });
 }
 
-InsetOffsets FramePieceCache::insetOffsets(const QString& framePath)
+InsetOffsets FramePieceCache::insetOffsets(const FrameLibrary& library, const QString& framePath)
 {
     return remembered(m_mutex, m_insets, framePath.toStdString(),
-                      [&] { return readInsetOffsets(folderOf(framePath), frameName(framePath)); });
+                      [&] { return readInsetOffsets(library, folderOf(framePath), frameName(framePath)); });
 }
 
 Result<std::shared_ptr<const FrameComposer>> FramePieceCache::composer(const QString& framePath, double scale,

@@ -10,6 +10,7 @@
 // photos of one size share it.
 #include "compose/mitrebox.h"
 #include "framelib/inset_offsets.h"
+#include "framelib/layered_library.h"
 #include "imaging/image.h"
 
 #include <QString>
@@ -38,7 +39,8 @@ public:
 
     // piecePath() and readInsetOffsets() of the frame file, remembered after the first call.
     QString piecePath(const QString& framePath, int k);
-    InsetOffsets insetOffsets(const QString& framePath);
+    // A cache serves one library: the offsets are remembered by frame path alone.
+    InsetOffsets insetOffsets(const FrameLibrary& library, const QString& framePath);
 
     // The composer of `frame` (prepared from framePath at scale) for photos of photoW x photoH
     // inside `margins`: made for the first such photo, then shared. A piece file replaced on

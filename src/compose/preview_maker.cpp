@@ -173,21 +173,14 @@ void PreviewMaker::setFrames(const QStringList& framePaths)
     restart(true);
 }
 
-void PreviewMaker::setScale(double scale)
+void PreviewMaker::setChoice(const FramingChoice& choice)
 {
-    if (scale == m_scale)
+    const bool newMat = choice.mat != m_choice.mat || choice.setDpi != m_choice.setDpi;
+    if (!newMat && choice.scale == m_choice.scale)
         return;
-    m_scale = scale;
-    restart(false);
-}
-
-void PreviewMaker::setMat(const MatSpec& mat, int setDpi)
-{
-    if (mat == m_mat && setDpi == m_matDpi)
-        return;
-    m_mat = mat;
-    m_matDpi = setDpi;
-    ++m_matSerial;
+    m_choice = choice;
+    if (newMat)
+        ++m_matSerial;
     restart(false);
 }
 
@@ -273,26 +266,26 @@ void PreviewMaker::restart(bool newListing)
     batch->serial = ++m_batchSerial;
     batch->photo = m_photoSlot;
     batch->pieces = m_pieces;
-    batch->scale = m_scale;
+    batch->scale = m_choice.scale;
     batch->box = m_box;
     batch->pieceShare = pieceShare();
-    batch->mat = m_mat;
-    batch->matDpi = m_matDpi;
+    batch->mat = m_choice.mat;
+    batch->matDpi = m_choice.setDpi;
 
     // The offsets are read anew each time (the inset dialog may have changed them), each
     // group's file once.
     std::map<QString, GroupInsetSettings> groupSettings;
-    auto insetsOf = [&groupSettings](const QString& framePath) {
+    auto insetsOf = [this, &groupSettings](const QString& framePath) {
         const QString folder = folderOf(framePath);
         auto [it, added] = groupSettings.try_emplace(folder);
         if (added)
-            it->second = GroupInsetSettings::load(folder);
+            it->second = GroupInsetSettings::load(m_library, folder);
         return readInsetOffsets(it->second, frameName(framePath));
     };
 
     for (int row = 0; row < m_frames.size(); ++row) {
-        const PreviewKey key{m_photoSerial, m_frames[row], m_scale, insetsOf(m_frames[row]), m_box,
-                             m_mat.enabled() ? m_matSerial : 0};
+        const PreviewKey key{m_photoSerial, m_frames[row], m_choice.scale, insetsOf(m_frames[row]), m_box,
+                             m_choice.mat.enabled() ? m_matSerial : 0};
         if (const std::optional<PreviewPicture> hit = m_cache.find(key)) {
             emit previewReady(row, *hit);
             continue;

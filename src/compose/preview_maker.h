@@ -11,8 +11,9 @@
 // a small group, a quarter in a large one, finer when a small photo needs it; only a later,
 // smaller photo that needs finer pieces than those kept has them read again); the photo is
 // shrunk once per photo and cell size. Results arrive on the thread that owns the maker.
-#include "compose/mat.h"
+#include "compose/framing_choice.h"
 #include "compose/preview_cache.h"
+#include "framelib/layered_library.h"
 #include "imaging/image.h"
 
 #include <QObject>
@@ -42,10 +43,13 @@ public:
     void setPhoto(std::shared_ptr<const Image> photo);
     // A new listing: frame files (thumbnail paths with ".png"), row by row.
     void setFrames(const QStringList& framePaths);
-    // The "Scale By:" factor.
-    void setScale(double scale);
-    // The mat round the photo (none: width 0) and the DPI set its millimetres are measured in.
-    void setMat(const MatSpec& mat, int setDpi);
+    // The library whose group settings give the frames' inset offsets; taken at the next
+    // listing.
+    void setLibrary(const FrameLibrary& library) { m_library = library; }
+    // What the previews show of the user's framing choice: the scale, the mat (none: width 0)
+    // and the DPI set its millimetres are measured in.
+    void setChoice(const FramingChoice& choice);
+    const FramingChoice& choice() const { return m_choice; }
     // The cell's picture box in device pixels.
     void setBox(QSize devicePixels);
     // Reads the frames' inset offsets again (after the inset dialog) and remakes the previews
@@ -55,7 +59,7 @@ public:
     void setPriority(const std::vector<int>& rows);
 
     QSize box() const { return m_box; }
-    double scale() const { return m_scale; }
+    double scale() const { return m_choice.scale; }
     // How much of the pieces' stored detail is kept for the current photo and box.
     double pieceShare() const;
 
@@ -92,13 +96,12 @@ private:
     void runJobs(const std::shared_ptr<Batch>& batch);
 
     bool m_enabled = false;
-    MatSpec m_mat;
-    int m_matDpi = 150;
+    FrameLibrary m_library;
+    FramingChoice m_choice;
     uint64_t m_matSerial = 0;
     std::shared_ptr<const Image> m_photo;
     uint64_t m_photoSerial = 0;
     QStringList m_frames;
-    double m_scale = 1.0;
     QSize m_box{77, 57};
     std::vector<int> m_priority;
 

@@ -269,7 +269,7 @@ Result<std::shared_ptr<const StreamedFramer::Prepared>> StreamedFramer::prepared
     if (!entry->prepared) {
         const ColourTransformPtr colours = framingColours(icc);
         std::optional<MatGeometry> mat;
-        if (m_request.mat.enabled()) {
+        if (m_request.choice.mat.enabled()) {
             Result<MatGeometry> laid = matGeometryFor(PW, PH, m_request);
             if (!laid)
                 return laid.status();
@@ -278,12 +278,13 @@ Result<std::shared_ptr<const StreamedFramer::Prepared>> StreamedFramer::prepared
             PH = mat->height;
         }
         TFrameForm form;
+        form.setLibrary(m_request.library);
         form.setPieceColours(colours);
         form.setMatted(mat.has_value());
-        Result<PreparedFrame> frame = form.prepareFrame(m_request.framePath, m_request.scale, PW, PH);
+        Result<PreparedFrame> frame = form.prepareFrame(m_request.choice.framePath, m_request.choice.scale, PW, PH);
         if (!frame)
             return frame.status();
-        DropShadow shadow = m_request.shadow;
+        DropShadow shadow = m_request.choice.shadow;
         shadow.color = inPhotoSpace(shadow.color, colours);
         const std::optional<SoftShadowParams> params = dropShadowParams(shadow);
         const CanvasMargins margins = params ? dropShadowMargins(*params) : CanvasMargins{};
@@ -331,7 +332,7 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
     // Under a mat the photo keeps its size and lies in the mat's opening.
     const std::optional<MatGeometry>& mat = prepared->mat;
     // A photo cropped to keep its proportions goes whole.
-    if (m_request.keepProportions && !mat && (photoRect.width() != PW || photoRect.height() != PH))
+    if (m_request.choice.keepProportions && !mat && (photoRect.width() != PW || photoRect.height() != PH))
         return result;
     PhotoRows photoRows(reader, reader.orientation(),
                         mat ? mat->photo.adjusted(photoRect.x0, photoRect.y0, photoRect.x0, photoRect.y0) : photoRect,

@@ -34,10 +34,10 @@ InsetOffsets offsetsFrom(const Settings& settings, const QString& frameName)
 
 } // namespace
 
-GroupInsetSettings GroupInsetSettings::load(const QString& groupFolder)
+GroupInsetSettings GroupInsetSettings::load(const FrameLibrary& library, const QString& groupFolder)
 {
     GroupInsetSettings settings;
-    for (const QString& path : activeFrameLibrary().insetSettingsFiles(groupFolder))
+    for (const QString& path : library.insetSettingsFiles(groupFolder))
         if (QFileInfo(path).isFile())
             settings.m_files.emplace_back(path);
     return settings;
@@ -67,11 +67,6 @@ QString insetSettingsPath(const QString& groupFolder)
     return resolveCaseInsensitive(folder + QStringLiteral("settings.ini"));
 }
 
-QString insetSectionFor(const IniFile& ini, const QString& frameName)
-{
-    return sectionFor(ini, frameName);
-}
-
 InsetOffsets readInsetOffsets(const IniFile& ini, const QString& frameName)
 {
     return offsetsFrom(ini, frameName);
@@ -82,17 +77,18 @@ InsetOffsets readInsetOffsets(const GroupInsetSettings& settings, const QString&
     return offsetsFrom(settings, frameName);
 }
 
-InsetOffsets readInsetOffsets(const QString& groupFolder, const QString& frameName)
+InsetOffsets readInsetOffsets(const FrameLibrary& library, const QString& groupFolder, const QString& frameName)
 {
-    return readInsetOffsets(GroupInsetSettings::load(groupFolder), frameName);
+    return readInsetOffsets(GroupInsetSettings::load(library, groupFolder), frameName);
 }
 
-void writeInsetOffsets(const QString& groupFolder, const QString& frameName, InsetOffsets offsets)
+void writeInsetOffsets(const FrameLibrary& library, const QString& groupFolder, const QString& frameName,
+                       InsetOffsets offsets)
 {
-    const QStringList files = activeFrameLibrary().insetSettingsFiles(groupFolder);
+    const QStringList files = library.insetSettingsFiles(groupFolder);
     const QString path = files.first();
     // The rule decides on everything the frame sees, the user's file and the shared one.
-    const QString section = sectionFor(GroupInsetSettings::load(groupFolder), frameName);
+    const QString section = sectionFor(GroupInsetSettings::load(library, groupFolder), frameName);
     IniFile ini;
     ini.load(path);  // a missing file reads as having no sections
     ini.writeInteger(section, kOffsetLeft, offsets.left);

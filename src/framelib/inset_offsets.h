@@ -6,6 +6,7 @@
 //   2. -1 means "not the frame's own": both keys come from "transparent offsets" (default 0);
 //   3. otherwise both keys come from the frame's section (default 0 each).
 // The frame builder and the inset dialog share this rule.
+#include "framelib/layered_library.h"
 #include "settings/ini_file.h"
 
 #include <QString>
@@ -29,8 +30,9 @@ struct InsetOffsets {
 class GroupInsetSettings {
 public:
     GroupInsetSettings() = default;
-    // The files of the active library for this group folder; missing files read as empty.
-    static GroupInsetSettings load(const QString& groupFolder);
+    // The library's files for this group folder; missing files read as empty. An empty
+    // library (FrameLibrary()) reads the folder's own file alone.
+    static GroupInsetSettings load(const FrameLibrary& library, const QString& groupFolder);
     // Every section that one of the files holds.
     bool hasSection(const QString& section) const;
     int readInteger(const QString& section, const QString& key, int def) const;
@@ -43,19 +45,18 @@ private:
 // "settings.ini" when there is none yet. groupFolder ends with "/".
 QString insetSettingsPath(const QString& groupFolder);
 
-// The section the rule selects for frameName in this document.
-QString insetSectionFor(const IniFile& ini, const QString& frameName);
 InsetOffsets readInsetOffsets(const IniFile& ini, const QString& frameName);
 InsetOffsets readInsetOffsets(const GroupInsetSettings& settings, const QString& frameName);
 
-// Offsets of frameName from the group folder's settings; {0, 0} when there is no file.
-InsetOffsets readInsetOffsets(const QString& groupFolder, const QString& frameName);
+// Offsets of frameName from the group folder's settings in the library; {0, 0} when there is
+// no file.
+InsetOffsets readInsetOffsets(const FrameLibrary& library, const QString& groupFolder, const QString& frameName);
 
 // Writes offsetLeft then offsetTop into the section the rule selects on the settings as they
 // are now (creating file, section and keys as needed), keeping everything else. In an installed
 // copy the user's file of the group is written (made, with its folders, on first use) and the
 // shared one never. Throws mw::FileError "Unable to write to <path>" when the file cannot be
 // written; the old file is then left whole.
-void writeInsetOffsets(const QString& groupFolder, const QString& frameName, InsetOffsets offsets);
+void writeInsetOffsets(const FrameLibrary& library, const QString& groupFolder, const QString& frameName, InsetOffsets offsets);
 
 } // namespace mw

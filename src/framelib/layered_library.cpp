@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
-#include <mutex>
 
 namespace mw {
 
@@ -36,9 +35,6 @@ QString spellingIn(const QString& folder, const QString& name)
     const QString resolved = found.endsWith(u'/') ? found.chopped(1) : found;
     return fileNameOf(resolved);
 }
-
-std::mutex g_activeMutex;
-FrameLibrary g_active;
 
 } // namespace
 
@@ -170,18 +166,6 @@ QString userLibraryRoot()
     if (data.isEmpty() || !QDir::isAbsolutePath(data))
         data = QDir::homePath() + QStringLiteral("/.local/share");
     return withSlash(QDir::cleanPath(data)) + QStringLiteral("mountwell/frames/");
-}
-
-void setActiveFrameLibrary(const FrameLibrary& library)
-{
-    const std::lock_guard lock(g_activeMutex);
-    g_active = library;
-}
-
-FrameLibrary activeFrameLibrary()
-{
-    const std::lock_guard lock(g_activeMutex);
-    return g_active;
 }
 
 } // namespace mw

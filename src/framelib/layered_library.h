@@ -11,8 +11,8 @@
 //    user's file first, then from the shared one; edits go to the user's file only, so the
 //    shared library is never written.
 //
-// The program and the batch tool make the library once at start and publish it with
-// setActiveFrameLibrary(); the frame builder finds a frame's inset offsets through it.
+// The program and the batch tool make the library once at start and hand it to whatever reads
+// a group's settings (the frame builder's inset offsets, the inset dialog, the previews).
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -76,9 +76,5 @@ private:
 // The user's own library: $XDG_DATA_HOME/mountwell/frames/ (an absolute XDG_DATA_HOME only),
 // else ~/.local/share/mountwell/frames/.
 QString userLibraryRoot();
-
-// The library the process works with. Until one is set, every group folder stands alone.
-void setActiveFrameLibrary(const FrameLibrary& library);
-FrameLibrary activeFrameLibrary();
 
 } // namespace mw

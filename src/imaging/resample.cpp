@@ -1,5 +1,6 @@
 #include "imaging/resample.h"
 
+#include "imaging/cpu_features.h"
 #include "imaging/lanczos_weights.h"
 
 #include "imaging/parallel.h"
@@ -80,8 +81,7 @@ std::atomic<bool> g_simdAllowed{true};
 
 bool haveAvx2()
 {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes && g_simdAllowed.load(std::memory_order_relaxed);
+    return cpuHasAvx2() && g_simdAllowed.load(std::memory_order_relaxed);
 }
 #endif
 

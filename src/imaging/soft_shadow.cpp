@@ -1,6 +1,7 @@
 #include "imaging/soft_shadow.h"
 
 #include "imaging/canvas.h"
+#include "imaging/cpu_features.h"
 #include "imaging/parallel.h"
 #include "imaging/status.h"
 
@@ -170,17 +171,12 @@ __attribute__((target("avx2"))) void blurDownAvx2(const uint16_t* c, int stride,
 {
     blurDownBody(c, stride, w, R, out);
 }
-bool haveAvx2()
-{
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
 #endif
 
 void blurAcross(const uint8_t* c, const int32_t* w, int R, int n, uint16_t* out)
 {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    if (haveAvx2())
+    if (cpuHasAvx2())
         return blurAcrossAvx2(c, w, R, n, out);
 #endif
     blurAcrossBody(c, w, R, n, out);
@@ -189,7 +185,7 @@ void blurAcross(const uint8_t* c, const int32_t* w, int R, int n, uint16_t* out)
 void blurDown(const uint16_t* c, int stride, const int32_t* w, int R, uint8_t* out)
 {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    if (haveAvx2())
+    if (cpuHasAvx2())
         return blurDownAvx2(c, stride, w, R, out);
 #endif
     blurDownBody(c, stride, w, R, out);

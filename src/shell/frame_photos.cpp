@@ -67,7 +67,7 @@ void FramePhotos::setChoosers(PhotoChooser photos, FolderChooser folder)
     m_chooseFolder = std::move(folder);
 }
 
-void FramePhotos::run(const FramePhotosChoice& choice)
+void FramePhotos::run(const FramingChoice& choice, const FrameLibrary& library)
 {
     if (busy())
         return;
@@ -77,10 +77,11 @@ void FramePhotos::run(const FramePhotosChoice& choice)
     const std::optional<QString> folder = m_chooseFolder(m_window);
     if (!folder)
         return;
-    start(photos, *folder, choice);
+    start(photos, *folder, choice, library);
 }
 
-void FramePhotos::start(const QStringList& photoList, const QString& folder, const FramePhotosChoice& choice)
+void FramePhotos::start(const QStringList& photoList, const QString& folder, const FramingChoice& choice,
+                        const FrameLibrary& library)
 {
     if (busy() || photoList.isEmpty())
         return;
@@ -125,13 +126,8 @@ void FramePhotos::start(const QStringList& photoList, const QString& folder, con
     std::vector<size_t> places(photos->size());
     std::iota(places.begin(), places.end(), size_t(0));
     BatchSettings settings;
-    settings.framePath = choice.framePath.toStdString();
-    settings.scale = choice.scale;
-    settings.shadow = choice.shadow;
-    settings.background = choice.background;
-    settings.mat = choice.mat;
-    settings.setDpi = choice.setDpi;
-    settings.keepProportions = choice.keepProportions;
+    settings.choice = choice;
+    settings.library = library;
     settings.dotsPerInch = printDotsPerInch(choice.setDpi, choice.scale);
     settings.cores = int(std::max(1u, std::thread::hardware_concurrency()));
     settings.jobs = settings.cores;

@@ -2,7 +2,8 @@
 // File, "Frame Photos...": many photos framed with the window's frame, scale, shadow and
 // background into files, through the batch tool's core on a thread of its own, with a progress
 // dialog whose Cancel leaves only whole outputs and the failures listed at the end.
-#include "compose/framing.h"
+#include "compose/framing_choice.h"
+#include "framelib/layered_library.h"
 #include "imaging/image.h"
 #include "settings/ui/desktop_services.h"
 
@@ -21,16 +22,6 @@ class QWidget;
 
 namespace mw {
 
-struct FramePhotosChoice {
-    QString framePath;  // the frame file (thumbnail ".png")
-    double scale = 1.0;
-    DropShadow shadow;
-    MatSpec mat;
-    int setDpi = 150;
-    bool keepProportions = false;
-    Color background{255, 255, 255};
-};
-
 class FramePhotos : public QObject {
     Q_OBJECT
 public:
@@ -48,10 +39,11 @@ public:
     void setChoosers(PhotoChooser photos, FolderChooser folder);
 
     // The menu command: asks for the photos and the folder, then starts.
-    void run(const FramePhotosChoice& choice);
+    void run(const FramingChoice& choice, const FrameLibrary& library);
     // Frames `photos` into `folder` ("" beside each photo), named and kept from colliding as the
     // batch tool does. Nothing happens while a batch is under way.
-    void start(const QStringList& photos, const QString& folder, const FramePhotosChoice& choice);
+    void start(const QStringList& photos, const QString& folder, const FramingChoice& choice,
+               const FrameLibrary& library);
     bool busy() const { return m_thread.joinable(); }
 
 signals:

@@ -34,19 +34,20 @@ FramingCommand::FramingCommand(PhotoDocument& document, PhotoOpener& opener, con
     connect(&m_opener, &PhotoOpener::superseded, this, [this] { m_frameWhenOpened = false; });
 }
 
-FramingRequest FramingCommand::currentRequest() const
+FramingChoice FramingCommand::currentChoice() const
 {
-    FramingRequest request;
-    request.framePath = frameFilePath(m_controls.browser->selectedFileName());
-    request.scale = scaleForIndex(m_controls.browser->scaleIndex());
-    request.frameColours = m_document.frameColours();
-    request.shadow.position = m_options->shadowPosition();
-    request.shadow.depth = m_options->shadowDepth();
-    request.shadow.color = toColor(m_options->shadowColor());
-    request.setDpi = m_controls.setDpi();
-    request.mat = m_options->matPanel()->matSpec();
-    request.keepProportions = m_options->matPanel()->keepProportions();
-    return request;
+    FramingChoice choice;
+    if (m_controls.browser->selectedIndex() >= 0)
+        choice.framePath = frameFilePath(m_controls.browser->selectedFileName());
+    choice.scale = scaleForIndex(m_controls.browser->scaleIndex());
+    choice.shadow.position = m_options->shadowPosition();
+    choice.shadow.depth = m_options->shadowDepth();
+    choice.shadow.color = toColor(m_options->shadowColor());
+    choice.background = toColor(m_options->backgroundColor());
+    choice.setDpi = m_controls.setDpi();
+    choice.mat = m_options->matPanel()->matSpec();
+    choice.keepProportions = m_options->matPanel()->keepProportions();
+    return choice;
 }
 
 void FramingCommand::frameSelected()
@@ -58,8 +59,9 @@ void FramingCommand::frameSelected()
         return;
     }
     m_controls.iev->deselect();
-    FramingRequest request = currentRequest();
-    const double dpi = printDotsPerInch(request.setDpi, request.scale);
+    FramingRequest request =
+        framingRequest(currentChoice(), m_controls.browser->library(), m_document.frameColours());
+    const double dpi = printDotsPerInch(request.choice.setDpi, request.choice.scale);
     // Framed on a thread of its own: the window keeps painting and taking input, a second F5
     // starts over with the newest choice, and Exit does not wait for it.
     const std::shared_ptr<const Image> source = m_document.sharedOriginalPhoto();
@@ -102,16 +104,7 @@ void FramingCommand::framePhotos()
         m_desktop->showMessage(m_window, QMessageBox::Information, QStringLiteral("Choose a frame first."));
         return;
     }
-    const FramingRequest request = currentRequest();
-    FramePhotosChoice choice;
-    choice.framePath = request.framePath;
-    choice.scale = request.scale;
-    choice.shadow = request.shadow;
-    choice.background = toColor(m_options->backgroundColor());
-    choice.setDpi = request.setDpi;
-    choice.mat = request.mat;
-    choice.keepProportions = request.keepProportions;
-    m_framePhotos->run(choice);
+    m_framePhotos->run(currentChoice(), m_controls.browser->library());
 }
 
 } // namespace mw

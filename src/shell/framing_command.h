@@ -39,8 +39,9 @@ public:
     bool pending() const { return m_framing->isRunning(); }
     FramePhotos* framePhotosCommand() const { return m_framePhotos; }
 
-    // The user's choice as the window's controls hold it now.
-    FramingRequest currentRequest() const;
+    // The user's choice as the window's controls hold it now (no frame path while none is
+    // selected).
+    FramingChoice currentChoice() const;
 
 signals:
     // A framing started or ended.

@@ -1,6 +1,5 @@
 #include "shell/mw_main.h"
 
-#include "compose/preview_maker.h"
 #include "framelib/frame_library.h"
 #include "framelib/layered_library.h"
 #include "framelib/ui/frame_browser.h"
@@ -79,10 +78,8 @@ TMWMainForm::TMWMainForm(DesktopServicesPtr desktop, QWidget* parent)
     m_controls = buildWindowControls(*this);
     m_hints = std::make_unique<StatusHints>(m_controls.statusPanel0, m_controls.statusPanel1,
                                             m_controls.helpFlyoverHintsMenu);
-    // The builder, the previews and the inset dialog find a group's settings through it too.
-    const FrameLibrary library = FrameLibrary::forProgram(m_desktop->programFolder());
-    setActiveFrameLibrary(library);
-    m_controls.browser->setLibrary(library);
+    // The framings, the previews and the inset dialog find a group's settings through it too.
+    m_controls.browser->setLibrary(FrameLibrary::forProgram(m_desktop->programFolder()));
     m_tryOn = new TryOnPreviews(m_controls.browser, this);
 
     m_opener = new PhotoOpener(m_document, *m_desktop, this);
@@ -574,7 +571,7 @@ void TMWMainForm::matToPreviews()
 {
     // Try On shows the mat as it is chosen, its millimetres in the DPI set's pixels.
     if (m_optionsWindow)
-        m_tryOn->maker()->setMat(m_optionsWindow->matPanel()->matSpec(), m_controls.setDpi());
+        m_tryOn->setChoice(m_framing->currentChoice());
 }
 
 void TMWMainForm::SnapshotBtnClick()

@@ -20,12 +20,13 @@ TryOnPreviews::TryOnPreviews(FrameBrowser* browser, QObject* parent)
     FrameThumbnailModel* model = browser->model();
     connect(model, &QAbstractItemModel::modelReset, this, &TryOnPreviews::listingChanged);
     connect(browser->frameSizeBox(), &QComboBox::currentIndexChanged, this,
-            [this](int index) { m_maker->setScale(scaleForIndex(index)); });
+            [this](int index) { setScale(scaleForIndex(index)); });
     connect(browser->thumbs()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updatePriority(false); });
     connect(m_maker, &PreviewMaker::previewReady, this, &TryOnPreviews::previewReady);
     // A wider or taller grid shows other cells: those come first then.
     browser->thumbs()->viewport()->installEventFilter(this);
-    m_maker->setScale(scaleForIndex(browser->scaleIndex()));
+    m_maker->setLibrary(browser->library());
+    setScale(scaleForIndex(browser->scaleIndex()));
 }
 
 TryOnPreviews::~TryOnPreviews() = default;
@@ -68,6 +69,18 @@ void TryOnPreviews::insetsChanged()
     m_maker->refresh();
 }
 
+void TryOnPreviews::setChoice(const FramingChoice& choice)
+{
+    m_maker->setChoice(choice);
+}
+
+void TryOnPreviews::setScale(double scale)
+{
+    FramingChoice choice = m_maker->choice();
+    choice.scale = scale;
+    m_maker->setChoice(choice);
+}
+
 QImage TryOnPreviews::toQImage(const Image& preview, qreal devicePixelRatio)
 {
     const QImage wrapped(preview.data(), preview.width(), preview.height(), qsizetype(preview.stride()),
@@ -88,6 +101,7 @@ void TryOnPreviews::listingChanged()
         frames << frameFilePath(model->entry(row).fileName);
     if (isEnabled())
         updateBox();
+    m_maker->setLibrary(m_browser->library());
     m_maker->setFrames(frames);
     updatePriority(false);
 }

@@ -3,6 +3,7 @@
 // This joins the browser (its listing, its "Scale By:" choice, the cells in view) to the
 // preview maker, and hands the previews made to the grid's model. Off, the grid is exactly the
 // plain browser: every preview is taken away and no work is done.
+#include "compose/framing_choice.h"
 #include "compose/preview_cache.h"
 #include "imaging/image.h"
 
@@ -29,6 +30,8 @@ public:
     void setPhoto(std::shared_ptr<const Image> photo);
     // The inset dialog may have changed a frame's offsets.
     void insetsChanged();
+    // The window's framing choice (its scale, mat and DPI set show in the previews).
+    void setChoice(const FramingChoice& choice);
 
     PreviewMaker* maker() const { return m_maker; }
     // A preview as a cell shows it, tagged with the device pixel ratio it was made for.
@@ -39,6 +42,7 @@ protected:
 
 private:
     void listingChanged();
+    void setScale(double scale);
     void updateBox();
     // Tells the maker which cells are in view (while on, or when about to turn on).
     void updatePriority(bool evenWhenOff);

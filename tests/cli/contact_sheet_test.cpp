@@ -101,7 +101,7 @@ TEST_F(ContactSheet, EveryStarterFrameCaptionedUnderItsPreview)
             const QString framePath = mw::frameFilePath(thumb);
             const mw::Image preview =
                 mw::framePreview(small, mw::loadPreviewPieces(framePath, 1.0).value(), 0.5,
-                                 mw::readInsetOffsets(mw::folderOf(framePath), mw::frameName(framePath)),
+                                 mw::readInsetOffsets(mw::FrameLibrary(), mw::folderOf(framePath), mw::frameName(framePath)),
                                  boxW, boxH)
                     .value();
             const QRect box = layout.pictureBox(i);

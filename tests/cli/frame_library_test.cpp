@@ -181,7 +181,7 @@ TEST(StarterLibrary, InsetOffsetsScaleWithTheDpiSet) {
     for (const Case& c : cases) {
         for (int factor : {1, 2}) {
             const QString folder = QString::fromStdString(kRoot) + (factor == 1 ? "150dpi/" : "300dpi/") + c.group + "/";
-            const mw::InsetOffsets o = mw::readInsetOffsets(folder, c.frame);
+            const mw::InsetOffsets o = mw::readInsetOffsets(mw::FrameLibrary(), folder, c.frame);
             EXPECT_EQ(o, (mw::InsetOffsets{c.at150.left * factor, c.at150.top * factor})) << c.frame << " x" << factor;
         }
     }

@@ -29,20 +29,20 @@ TEST(CliMatParse, ValuesReachTheOptions) {
                                        "--mat-bevel", "0", "--mat-bottom", "12.5mm", "--keep-proportions",
                                        "--dpi-out", "240", "p.jpg"});
     ASSERT_TRUE(r.options) << r.error;
-    const mw::MatSpec& m = r.options->mat;
+    const mw::MatSpec& m = r.options->framing.mat;
     EXPECT_EQ(m.width, (mw::MatLength{50, Unit::Millimetres}));
     EXPECT_EQ(m.colour, (mw::Color{0x10, 0x20, 0x30}));
     EXPECT_EQ(m.innerReveal, (mw::MatLength{4, Unit::Pixels}));
     EXPECT_EQ(m.innerColour, (mw::Color{255, 0, 0}));
     EXPECT_EQ(m.bevel, (mw::MatLength{0, Unit::Millimetres}));
     EXPECT_EQ(m.bottomExtra, (mw::MatLength{12.5, Unit::Millimetres}));
-    EXPECT_TRUE(r.options->keepProportions);
+    EXPECT_TRUE(r.options->framing.keepProportions);
     EXPECT_EQ(r.options->dpiOut, 240);
 
     const auto plain = parseArguments(Args{"--frame", "x.png", "p.jpg"});
     ASSERT_TRUE(plain.options);
-    EXPECT_FALSE(plain.options->mat.enabled());
-    EXPECT_FALSE(plain.options->keepProportions);
+    EXPECT_FALSE(plain.options->framing.mat.enabled());
+    EXPECT_FALSE(plain.options->framing.keepProportions);
     EXPECT_EQ(plain.options->dpiOut, 0);
 }
 

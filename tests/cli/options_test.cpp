@@ -23,12 +23,12 @@ TEST(CliParse, ValuesReachTheOptions) {
     EXPECT_EQ(o.action, mw::cli::Action::Frame);
     EXPECT_EQ(o.photos, (std::vector<std::string>{"a.jpg", "-b.jpg"}));
     EXPECT_EQ(o.frame, "Wood/Oak");
-    EXPECT_EQ(o.dpi, 300);
-    EXPECT_DOUBLE_EQ(o.scale, 0.75);
-    EXPECT_EQ(o.shadowPosition, 4);
-    EXPECT_EQ(o.shadowDepth, 25);
-    EXPECT_EQ(o.shadowColor, (mw::Color{0xFF, 0x80, 0x00}));
-    EXPECT_EQ(o.background, (mw::Color{0xA6, 0xCA, 0xF0}));
+    EXPECT_EQ(o.framing.setDpi, 300);
+    EXPECT_DOUBLE_EQ(o.framing.scale, 0.75);
+    EXPECT_EQ(o.framing.shadow.position, 4);
+    EXPECT_EQ(o.framing.shadow.depth, 25);
+    EXPECT_EQ(o.framing.shadow.color, (mw::Color{0xFF, 0x80, 0x00}));
+    EXPECT_EQ(o.framing.background, (mw::Color{0xA6, 0xCA, 0xF0}));
     EXPECT_EQ(o.output, "out");
     EXPECT_FALSE(o.flatten);
     EXPECT_EQ(o.jobs, 3);
@@ -39,13 +39,13 @@ TEST(CliParse, ValuesReachTheOptions) {
 TEST(CliParse, Defaults) {
     const auto r = parseArguments(Args{"--frame", "x.png", "p.jpg"});
     ASSERT_TRUE(r.options) << r.error;
-    EXPECT_DOUBLE_EQ(r.options->scale, 1.0);
-    EXPECT_EQ(r.options->shadowPosition, 0);
-    EXPECT_EQ(r.options->shadowDepth, 5);
-    EXPECT_EQ(r.options->shadowColor, (mw::Color{0, 0, 0}));
-    EXPECT_EQ(r.options->background, (mw::Color{255, 255, 255}));
+    EXPECT_DOUBLE_EQ(r.options->framing.scale, 1.0);
+    EXPECT_EQ(r.options->framing.shadow.position, 0);
+    EXPECT_EQ(r.options->framing.shadow.depth, 5);
+    EXPECT_EQ(r.options->framing.shadow.color, (mw::Color{0, 0, 0}));
+    EXPECT_EQ(r.options->framing.background, (mw::Color{255, 255, 255}));
     EXPECT_TRUE(r.options->flatten);
-    EXPECT_EQ(r.options->dpi, 150);
+    EXPECT_EQ(r.options->framing.setDpi, 150);
     EXPECT_EQ(r.options->quality, 90);
     EXPECT_FALSE(r.options->lossless);
 }
@@ -55,7 +55,7 @@ TEST(CliParse, ShadowNamesGiveTheirCodes) {
     for (int code = 0; code < 5; ++code) {
         const auto r = parseArguments(Args{"--frame", "f.png", "--shadow", names[code], "p.jpg"});
         ASSERT_TRUE(r.options) << names[code];
-        EXPECT_EQ(r.options->shadowPosition, code);
+        EXPECT_EQ(r.options->framing.shadow.position, code);
         EXPECT_STREQ(mw::cli::shadowPositionName(code), names[code]);
     }
 }

@@ -37,7 +37,7 @@ mw::Result<Reference> referenceFraming(const mw::Image& photo, const QString& fr
         const mw::PieceSize size = mw::scaledPieceSize(img.width(), img.height(), scale);
         pieces[size_t(k)] = mw::resampleLanczos3(img, size.width, size.height).value();
     }
-    const mw::InsetOffsets stored = mw::readInsetOffsets(mw::folderOf(framePath), mw::frameName(framePath));
+    const mw::InsetOffsets stored = mw::readInsetOffsets(mw::FrameLibrary(), mw::folderOf(framePath), mw::frameName(framePath));
     const int L = int(std::nearbyint(stored.left * scale));  // ties to even
     const int T = int(std::nearbyint(stored.top * scale));
     const int PW = photo.width(), PH = photo.height();
@@ -152,9 +152,9 @@ TEST_P(BandedFraming, MatchesThePlainComputationExactly)
     const mw::Image photo = mwtest::patternImage(photoSize.width, photoSize.height, photoSize.alpha, 7);
 
     mw::FramingRequest request;
-    request.framePath = framePath;
-    request.scale = scale;
-    request.shadow = shadow;
+    request.choice.framePath = framePath;
+    request.choice.scale = scale;
+    request.choice.shadow = shadow;
     const mw::Result<Reference> reference = referenceFraming(photo, framePath, scale, shadow);
     const mw::Result<mw::FramingResult> framed = mw::framePhoto(photo, request);
     if (!reference) {

@@ -111,11 +111,11 @@ TEST_P(PreviewMatchesFullFraming, FrameAndPhotoAgree)
     const Case& c = GetParam();
     const QString framePath = QString::fromStdString(c.frame);
     const mw::Image& full = photo(c.shape);
-    const mw::InsetOffsets insets = mw::readInsetOffsets(mw::folderOf(framePath), mw::frameName(framePath));
+    const mw::InsetOffsets insets = mw::readInsetOffsets(mw::FrameLibrary(), mw::folderOf(framePath), mw::frameName(framePath));
 
     mw::FramingRequest request;
-    request.framePath = framePath;
-    request.scale = c.scale;
+    request.choice.framePath = framePath;
+    request.choice.scale = c.scale;
     const mw::Result<mw::FramingResult> framing = mw::framePhoto(full, request);
     if (!framing) {
         // A photo the framing refuses (too small for the insets): the preview refuses it too.
@@ -188,10 +188,10 @@ TEST(PreviewMatchesFullFraming, AnotherScaleDoesNotPass)
 {
     const QString framePath = kFrames + "300dpi/Gilded/Antique_thumb.png";
     const mw::Image& full = photo("usual");
-    const mw::InsetOffsets insets = mw::readInsetOffsets(mw::folderOf(framePath), mw::frameName(framePath));
+    const mw::InsetOffsets insets = mw::readInsetOffsets(mw::FrameLibrary(), mw::folderOf(framePath), mw::frameName(framePath));
     mw::FramingRequest request;
-    request.framePath = framePath;
-    request.scale = 1.0;
+    request.choice.framePath = framePath;
+    request.choice.scale = 1.0;
     const mw::Image framed = mw::framePhoto(full, request)->image;
     const mw::PreviewPieces pieces = mw::loadPreviewPieces(framePath, 1.0).value();
     const mw::Image preview =
@@ -219,13 +219,13 @@ TEST(PreviewMatchesFullFraming, WithAMat)
             const int dpi = QString(frame).startsWith("300") ? 300 : 150;
             const mw::Image& full = photo("usual");
             mw::FramingRequest request;
-            request.framePath = framePath;
-            request.scale = scale;
-            request.setDpi = dpi;
-            request.mat = mat;
+            request.choice.framePath = framePath;
+            request.choice.scale = scale;
+            request.choice.setDpi = dpi;
+            request.choice.mat = mat;
             const mw::Image framed = mw::framePhoto(full, request)->image;
 
-            const mw::InsetOffsets stored = mw::readInsetOffsets(mw::folderOf(framePath), mw::frameName(framePath));
+            const mw::InsetOffsets stored = mw::readInsetOffsets(mw::FrameLibrary(), mw::folderOf(framePath), mw::frameName(framePath));
             const mw::InsetOffsets room{mw::scaledInsetOffset(stored.left, scale),
                                         mw::scaledInsetOffset(stored.top, scale)};
             const mw::PreviewPhoto small = mw::shrinkPhotoForPreviews(full, 154, 114).value();

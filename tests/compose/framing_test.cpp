@@ -1,6 +1,7 @@
 // The framing operation: drop shadow size and placement, the single undo picture, and the
 // errors that end a framing with a message instead of a crash.
 #include "compose/framing.h"
+#include "compose/streamed_framing.h"
 #include "imaging/image_io.h"
 #include "imaging/status.h"
 #include "test_frames.h"
@@ -38,8 +39,8 @@ TEST_P(DropShadowPlacement, GrowsTheCanvasAndPlacesPictureAndShadow)
 {
     const ShadowCase& c = GetParam();
     mw::FramingRequest request;
-    request.framePath = framePath();
-    request.shadow = mw::DropShadow{c.position, c.depth, mw::Color{0, 0, 0}};
+    request.choice.framePath = framePath();
+    request.choice.shadow = mw::DropShadow{c.position, c.depth, mw::Color{0, 0, 0}};
     const mw::FramingResult r = mw::framePhoto(mw::Image(1000, 800, false, kPhotoColor), request).value();
     ASSERT_EQ(r.image.width(), c.outW);
     ASSERT_EQ(r.image.height(), c.outH);
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DropShadowPlacement,
 TEST_F(FramingFixture, WithoutShadowTheResultHasThePhotosSize)
 {
     mw::FramingRequest request;
-    request.framePath = framePath();
+    request.choice.framePath = framePath();
     const mw::FramingResult r = mw::framePhoto(mw::Image(1000, 800, false, kPhotoColor), request).value();
     EXPECT_EQ(r.image.width(), 1000);
     EXPECT_EQ(r.image.height(), 800);
@@ -97,9 +98,9 @@ TEST_F(FramingFixture, WithoutShadowTheResultHasThePhotosSize)
 TEST_F(FramingFixture, FramingTwiceGivesTheSamePicture)
 {
     mw::FramingRequest request;
-    request.framePath = framePath();
-    request.scale = 0.75;
-    request.shadow = mw::DropShadow{4, 5, mw::Color{0, 0, 0}};
+    request.choice.framePath = framePath();
+    request.choice.scale = 0.75;
+    request.choice.shadow = mw::DropShadow{4, 5, mw::Color{0, 0, 0}};
     const mw::Image photo = mwtest::patternImage(300, 200, false, 3);
     EXPECT_EQ(mw::framePhoto(photo, request)->image, mw::framePhoto(photo, request)->image);
 }
@@ -108,8 +109,8 @@ TEST_F(FramingFixture, SharedPiecesGiveTheSamePictureAndFollowTheFiles)
 {
     mw::FramePieceCache cache;
     mw::FramingRequest alone;
-    alone.framePath = framePath();
-    alone.scale = 0.5;
+    alone.choice.framePath = framePath();
+    alone.choice.scale = 0.5;
     mw::FramingRequest shared = alone;
     shared.pieces = &cache;
     const mw::Image photo = mwtest::patternImage(240, 160, false, 5);
@@ -120,7 +121,7 @@ TEST_F(FramingFixture, SharedPiecesGiveTheSamePictureAndFollowTheFiles)
     EXPECT_EQ(cache.size(), 8u);  // read once for both framings
 
     // Another scale is other pieces; a piece replaced on disk is read again.
-    shared.scale = 1.0;
+    shared.choice.scale = 1.0;
     ASSERT_TRUE(mw::framePhoto(photo, shared));
     EXPECT_EQ(cache.size(), 16u);
     mwtest::PieceSizes sizes = mwtest::uniformPieces(40, 40, 25, 25);
@@ -141,7 +142,7 @@ TEST_F(FramingFixture, AMissingPieceNamesItsFullPath)
     const QString missing = m_dir.path() + "/oak_07.png";
     ASSERT_TRUE(QFile::remove(missing));
     mw::FramingRequest request;
-    request.framePath = framePath();
+    request.choice.framePath = framePath();
     try {
         (void)mw::framePhoto(mw::Image(200, 200, false, kPhotoColor), request);
         FAIL() << "framing without piece 07 succeeded";
@@ -157,7 +158,7 @@ TEST(Framing, TheFrameNameEndsAtTheFirstUnderscore)
     QTemporaryDir dir;
     mwtest::writePieces(dir.path(), "gilt", mwtest::uniformPieces(12, 12, 6, 6));
     mw::FramingRequest request;
-    request.framePath = dir.path() + "/gilt_oak_thumb.png";
+    request.choice.framePath = dir.path() + "/gilt_oak_thumb.png";
     const mw::FramingResult r = mw::framePhoto(mw::Image(100, 100, false, kPhotoColor), request).value();
     EXPECT_EQ(r.image.pixel(2, 2), mwtest::pieceColor(1));
 }
@@ -171,7 +172,7 @@ TEST(Framing, PiecesAreFoundWithoutRegardToCase)
         ASSERT_TRUE(QFile::rename(from, dir.path() + "/OAK_0" + QString::number(k) + ".PNG"));
     }
     mw::FramingRequest request;
-    request.framePath = dir.path() + "/oak_thumb.png";
+    request.choice.framePath = dir.path() + "/oak_thumb.png";
     const mw::FramingResult r = mw::framePhoto(mw::Image(100, 100, false, kPhotoColor), request).value();
     EXPECT_EQ(r.image.pixel(99, 99), mwtest::pieceColor(9));
 }
@@ -197,8 +198,8 @@ TEST_P(FramingFaults, FailWithAClearReason)
     if (!c.brokenPiece.isEmpty())
         mwtest::writeText(dir.filePath("oak_04.png"), c.brokenPiece);
     mw::FramingRequest request;
-    request.framePath = dir.path() + "/oak_thumb.png";
-    request.shadow = mw::DropShadow{4, 5, mw::Color{}};
+    request.choice.framePath = dir.path() + "/oak_thumb.png";
+    request.choice.shadow = mw::DropShadow{4, 5, mw::Color{}};
     mw::Image photo;
     if (c.photoW > 0)
         photo = mw::Image(c.photoW, c.photoH, false, kPhotoColor);
@@ -228,3 +229,45 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// The group's inset offsets come through the library the request carries: in a layered
+// library the user's settings file reaches a frame of the shared one, which read alone has none.
+TEST(Framing, InsetOffsetsComeFromTheLibraryHandedIn)
+{
+    QTemporaryDir dir;
+    const QString shared = dir.path() + "/shared/", user = dir.path() + "/user/";
+    const QString group = shared + "150dpi/Wood";
+    ASSERT_TRUE(QDir().mkpath(group) && QDir().mkpath(user + "150dpi/Wood"));
+    mwtest::writePieces(group, "oak", mwtest::uniformPieces(12, 12, 6, 6));
+    const QByteArray offsets = "[oak]\noffsetLeft=4\noffsetTop=3\n";
+    mwtest::writeText(user + "150dpi/Wood/settings.ini", offsets);
+    // Not one colour: the offsets shrink the photo under the frame, which must show.
+    mw::Image photo(100, 80, false, kPhotoColor);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, mw::Rgba{uint8_t(x * 2), uint8_t(y * 3), 50, 255});
+    const std::string photoFile = dir.filePath("photo.jpg").toStdString();
+    ASSERT_TRUE(mw::writeImage(photoFile, photo));
+    mw::FramingChoice choice;
+    choice.framePath = group + "/oak_thumb.png";
+    const mw::FrameLibrary layered = mw::FrameLibrary::layered(user, shared);
+    // Both ways of framing: the whole picture, and a JPEG row by row.
+    auto whole = [&](const mw::FrameLibrary& library) {
+        return mw::framePhoto(photo, mw::framingRequest(choice, library)).value().image;
+    };
+    int runs = 0;
+    auto streamed = [&](const mw::FrameLibrary& library) {
+        const std::string out = dir.filePath(QString("out%1.jpg").arg(++runs)).toStdString();
+        EXPECT_EQ(mw::frameJpegStreamed(photoFile, out, mw::framingRequest(choice, library), {255, 255, 255}, 90).outcome,
+                  mw::StreamedFraming::Outcome::Written);
+        return mw::readFileBytes(out);
+    };
+    const mw::Image wholeLayered = whole(layered), wholeAlone = whole(mw::FrameLibrary());
+    const std::vector<uint8_t> streamedLayered = streamed(layered), streamedAlone = streamed(mw::FrameLibrary());
+    // The same offsets in the shared group's own file, read alone.
+    mwtest::writeText(group + "/settings.ini", offsets);
+    EXPECT_TRUE(wholeLayered == whole(mw::FrameLibrary()));
+    EXPECT_FALSE(wholeLayered == wholeAlone);
+    EXPECT_EQ(streamedLayered, streamed(mw::FrameLibrary()));
+    EXPECT_NE(streamedLayered, streamedAlone);
+}

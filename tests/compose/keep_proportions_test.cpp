@@ -65,10 +65,10 @@ TEST(KeepProportions, ASquareStaysSquareInWideAndTallPhotos)
     for (const auto& p : photos) {
         SCOPED_TRACE(p.what);
         mw::FramingRequest request;
-        request.framePath = dir.path() + "/deep_thumb.png";
+        request.choice.framePath = dir.path() + "/deep_thumb.png";
         const mw::Image photo = squarePhoto(p.w, p.h, 60);
 
-        request.keepProportions = true;
+        request.choice.keepProportions = true;
         const mw::Image kept = mw::framePhoto(photo, request).value().image;
         ASSERT_EQ(kept.width(), p.w);
         ASSERT_EQ(kept.height(), p.h);
@@ -82,7 +82,7 @@ TEST(KeepProportions, ASquareStaysSquareInWideAndTallPhotos)
         EXPECT_GT(kept.pixel(30, p.h / 2).r, 200);
         EXPECT_GT(kept.pixel(p.w / 2, p.h - 31).r, 200);
 
-        request.keepProportions = false;
+        request.choice.keepProportions = false;
         const mw::PixelRect squeezed = darkBox(mw::framePhoto(photo, request).value().image);
         EXPECT_GT(std::abs(squeezed.width() - squeezed.height()), 6) << "squeezed by default";
     }

@@ -39,10 +39,10 @@ protected:
     mw::FramingRequest request(const char* frame, double scale, int dpi, const mw::MatSpec& mat) const
     {
         mw::FramingRequest r;
-        r.framePath = m_dir.path() + "/" + frame + "_thumb.png";
-        r.scale = scale;
-        r.setDpi = dpi;
-        r.mat = mat;
+        r.choice.framePath = m_dir.path() + "/" + frame + "_thumb.png";
+        r.choice.scale = scale;
+        r.choice.setDpi = dpi;
+        r.choice.mat = mat;
         return r;
     }
     QTemporaryDir m_dir;

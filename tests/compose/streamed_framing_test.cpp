@@ -82,9 +82,9 @@ protected:
                                mw::Color shadow = {0, 0, 0}) const
     {
         mw::FramingRequest r;
-        r.framePath = QString::fromStdString(frame(frameName));
-        r.scale = scale;
-        r.shadow = mw::DropShadow{position, depth, shadow};
+        r.choice.framePath = QString::fromStdString(frame(frameName));
+        r.choice.scale = scale;
+        r.choice.shadow = mw::DropShadow{position, depth, shadow};
         r.keepBeforeShadow = false;
         return r;
     }
@@ -165,11 +165,11 @@ TEST_F(StreamedFramingTest, MatsGiveTheBytesOfTheWholePicturePath)
         const std::string photo = writePhoto("matted.jpg", bytes);
         const std::string out = path("matted_out.jpg");
         mw::FramingRequest req = request(c.frame, c.scale, c.position, 5);
-        req.mat.width = c.width;
-        req.mat.bevel = c.bevel;
-        req.mat.innerReveal = c.reveal;
-        req.mat.bottomExtra = c.bottom;
-        req.mat.colour = {200, 190, 170};
+        req.choice.mat.width = c.width;
+        req.choice.mat.bevel = c.bevel;
+        req.choice.mat.innerReveal = c.reveal;
+        req.choice.mat.bottomExtra = c.bottom;
+        req.choice.mat.colour = {200, 190, 170};
         const mw::StreamedFraming s = mw::frameJpegStreamed(photo, out, req, {250, 250, 250}, 90);
         ASSERT_EQ(s.outcome, Outcome::Written) << s.status.reason();
         EXPECT_TRUE(mw::readFileBytes(out) == wholePicture(photo, req, {250, 250, 250}));
@@ -374,7 +374,7 @@ TEST_F(StreamedFramingTest, NegativeInsetsAreLeftToTheWholePicture)
         mwtest::writePieces(group.path(), "neg", mwtest::uniformPieces(30, 26, 23, 19), detailedPiece);
         mwtest::writeText(group.path() + "/settings.ini", c.ini);
         mw::FramingRequest req = request("lip", c.scale, c.position, 5);
-        req.framePath = group.path() + "/neg_thumb.png";
+        req.choice.framePath = group.path() + "/neg_thumb.png";
         const std::string photo = writePhoto("neg.jpg", c.w, c.h, 11);
         const std::string out = path("neg_out.jpg");
         const mw::StreamedFraming s = mw::frameJpegStreamed(photo, out, req, {255, 255, 255}, 90);

@@ -102,7 +102,7 @@ TEST_F(NewFrame, WritesPiecesThumbnailAndInsetIntoBothSets)
             EXPECT_EQ(std::max(thumb.width(), thumb.height()), 85);
             EXPECT_GE(std::min(thumb.width(), thumb.height()), 60);
             const QString folder = QString::fromStdString(group.string() + "/");
-            EXPECT_EQ(mw::readInsetOffsets(folder, r.name), (mw::InsetOffsets{int(12 * factor), int(12 * factor)}));
+            EXPECT_EQ(mw::readInsetOffsets(mw::FrameLibrary(), folder, r.name), (mw::InsetOffsets{int(12 * factor), int(12 * factor)}));
             const QStringList frames = mw::listFrames(folder);
             EXPECT_TRUE(std::any_of(frames.begin(), frames.end(),
                                     [&](const QString& t) { return mw::frameName(t) == r.name; }));

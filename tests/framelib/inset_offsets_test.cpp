@@ -32,7 +32,7 @@ TEST_P(InsetSectionRule, PicksTheFrameSectionOrTheGroupDefault)
 {
     QTemporaryDir dir;
     writeText(dir.filePath("settings.ini"), GetParam().ini);
-    EXPECT_EQ(mw::readInsetOffsets(dir.path() + "/", GetParam().frame), GetParam().expected);
+    EXPECT_EQ(mw::readInsetOffsets(mw::FrameLibrary(), dir.path() + "/", GetParam().frame), GetParam().expected);
 }
 
 const char* const kGroup = "[transparent offsets]\noffsetLeft=12\noffsetTop=12\n";
@@ -59,14 +59,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(InsetOffsets, NoSettingsFileGivesZero)
 {
     QTemporaryDir dir;
-    EXPECT_EQ(mw::readInsetOffsets(dir.path() + "/", "oak"), (mw::InsetOffsets{0, 0}));
+    EXPECT_EQ(mw::readInsetOffsets(mw::FrameLibrary(), dir.path() + "/", "oak"), (mw::InsetOffsets{0, 0}));
 }
 
 TEST(InsetOffsets, SettingsFileIsFoundWithoutRegardToCase)
 {
     QTemporaryDir dir;
     writeText(dir.filePath("Settings.INI"), kGroup);
-    EXPECT_EQ(mw::readInsetOffsets(dir.path() + "/", "oak"), (mw::InsetOffsets{12, 12}));
+    EXPECT_EQ(mw::readInsetOffsets(mw::FrameLibrary(), dir.path() + "/", "oak"), (mw::InsetOffsets{12, 12}));
 }
 
 TEST(InsetOffsets, WritingGoesToTheSectionTheRuleSelects)
@@ -75,19 +75,19 @@ TEST(InsetOffsets, WritingGoesToTheSectionTheRuleSelects)
     const QString group = dir.path() + "/";
     const QString file = dir.filePath("settings.ini");
     // No file: the group default is created.
-    mw::writeInsetOffsets(group, "oak", {3, 4});
-    EXPECT_EQ(mw::readInsetOffsets(group, "birch"), (mw::InsetOffsets{3, 4}));
+    mw::writeInsetOffsets(mw::FrameLibrary(), group, "oak", {3, 4});
+    EXPECT_EQ(mw::readInsetOffsets(mw::FrameLibrary(), group, "birch"), (mw::InsetOffsets{3, 4}));
     // A frame section holding -1 is not the frame's own: still the group default.
     writeText(file, "[oak]\noffsetLeft=-1\noffsetTop=7\n[transparent offsets]\noffsetLeft=1\n");
-    mw::writeInsetOffsets(group, "oak", {8, 9});
+    mw::writeInsetOffsets(mw::FrameLibrary(), group, "oak", {8, 9});
     mw::IniFile ini(file);
     EXPECT_EQ(ini.readInteger("oak", "offsetTop", 0), 7);
     EXPECT_EQ(ini.readInteger("transparent offsets", "offsetLeft", 0), 8);
     EXPECT_EQ(ini.readInteger("transparent offsets", "offsetTop", 0), 9);
     // A real frame section receives both keys.
     writeText(file, "[oak]\noffsetLeft=20\n");
-    mw::writeInsetOffsets(group, "oak", {21, 5});
-    EXPECT_EQ(mw::readInsetOffsets(group, "oak"), (mw::InsetOffsets{21, 5}));
+    mw::writeInsetOffsets(mw::FrameLibrary(), group, "oak", {21, 5});
+    EXPECT_EQ(mw::readInsetOffsets(mw::FrameLibrary(), group, "oak"), (mw::InsetOffsets{21, 5}));
     EXPECT_FALSE(mw::IniFile(file).hasSection("transparent offsets"));
 }
 
@@ -96,7 +96,7 @@ TEST(InsetOffsets, WritingIntoAMissingFolderReportsThePath)
     QTemporaryDir dir;
     const QString group = dir.path() + "/Frame group not found./";
     try {
-        mw::writeInsetOffsets(group, "noframe", {1, 1});
+        mw::writeInsetOffsets(mw::FrameLibrary(), group, "noframe", {1, 1});
         FAIL() << "no error";
     } catch (const mw::FileError& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + (group + "settings.ini").toStdString());

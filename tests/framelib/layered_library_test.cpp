@@ -51,9 +51,7 @@ protected:
         for (const char* f : {"150dpi/wood/OAK_thumb.jpg", "150dpi/wood/pine_thumb.jpg", "150dpi/Mine/x_thumb.jpg"})
             writeFile(m_user + f);
         writeFile(m_user + "150dpi/wood/settings.ini", "[oak]\noffsetLeft=5\noffsetTop=6\n");
-        mw::setActiveFrameLibrary(layered());
     }
-    void TearDown() override { mw::setActiveFrameLibrary(mw::FrameLibrary()); }
 
     mw::FrameLibrary layered() const { return mw::FrameLibrary::layered(m_user, m_shared); }
 
@@ -106,23 +104,23 @@ TEST_F(LayeredLibrary, SectionsOfTheUsersFileComeFirst)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.folder) + c.frame);
-        EXPECT_EQ(mw::readInsetOffsets(m_dir.path() + "/" + c.folder, c.frame), c.expected);
+        EXPECT_EQ(mw::readInsetOffsets(layered(), m_dir.path() + "/" + c.folder, c.frame), c.expected);
     }
     // Without the layering each folder stands alone.
-    mw::setActiveFrameLibrary(mw::FrameLibrary::single(m_shared));
-    EXPECT_EQ(mw::readInsetOffsets(m_shared + "150dpi/Wood/", "oak"), (mw::InsetOffsets{20, 18}));
-    EXPECT_EQ(mw::readInsetOffsets(m_user + "150dpi/wood/", "pine"), (mw::InsetOffsets{0, 0}));
+    const mw::FrameLibrary single = mw::FrameLibrary::single(m_shared);
+    EXPECT_EQ(mw::readInsetOffsets(single, m_shared + "150dpi/Wood/", "oak"), (mw::InsetOffsets{20, 18}));
+    EXPECT_EQ(mw::readInsetOffsets(single, m_user + "150dpi/wood/", "pine"), (mw::InsetOffsets{0, 0}));
 }
 
 TEST_F(LayeredLibrary, EditsGoToTheUsersFileAndNeverToTheShared)
 {
     const QByteArray sharedBefore = readFile(m_shared + "150dpi/Wood/settings.ini");
     // birch's own section lives in the shared file: the user's file gets a copy with the new values.
-    mw::writeInsetOffsets(m_shared + "150dpi/Wood/", "birch", {7, 8});
-    EXPECT_EQ(mw::readInsetOffsets(m_shared + "150dpi/Wood/", "birch"), (mw::InsetOffsets{7, 8}));
+    mw::writeInsetOffsets(layered(), m_shared + "150dpi/Wood/", "birch", {7, 8});
+    EXPECT_EQ(mw::readInsetOffsets(layered(), m_shared + "150dpi/Wood/", "birch"), (mw::InsetOffsets{7, 8}));
     // A frame without a section edits the group default, in the user's file too.
-    mw::writeInsetOffsets(m_shared + "150dpi/Wood/", "pine", {30, 31});
-    EXPECT_EQ(mw::readInsetOffsets(m_user + "150dpi/wood/", "pine"), (mw::InsetOffsets{30, 31}));
+    mw::writeInsetOffsets(layered(), m_shared + "150dpi/Wood/", "pine", {30, 31});
+    EXPECT_EQ(mw::readInsetOffsets(layered(), m_user + "150dpi/wood/", "pine"), (mw::InsetOffsets{30, 31}));
     EXPECT_EQ(readFile(m_shared + "150dpi/Wood/settings.ini"), sharedBefore);
     const mw::IniFile user(m_user + "150dpi/wood/settings.ini");
     EXPECT_EQ(user.readInteger("birch", "offsetLeft", 0), 7);
@@ -130,14 +128,14 @@ TEST_F(LayeredLibrary, EditsGoToTheUsersFileAndNeverToTheShared)
     EXPECT_EQ(user.readInteger("oak", "offsetLeft", 0), 5);  // the rest of the file is kept
 
     // A group only the shared library has gets the user's folder and file on the first edit.
-    mw::writeInsetOffsets(m_shared + "150dpi/Metal/", "tin", {1, 2});
+    mw::writeInsetOffsets(layered(), m_shared + "150dpi/Metal/", "tin", {1, 2});
     EXPECT_TRUE(QFileInfo(m_user + "150dpi/Metal/settings.ini").isFile());
     EXPECT_FALSE(QFileInfo::exists(m_shared + "150dpi/Metal/settings.ini"));
-    EXPECT_EQ(mw::readInsetOffsets(m_shared + "150dpi/Metal/", "tin"), (mw::InsetOffsets{1, 2}));
+    EXPECT_EQ(mw::readInsetOffsets(layered(), m_shared + "150dpi/Metal/", "tin"), (mw::InsetOffsets{1, 2}));
 
     // A group that is nowhere gets no folders: the write fails as in a one-library copy.
     const QString nowhere = m_shared + "150dpi/" + mw::kNoFrameSection + "/";
-    EXPECT_THROW(mw::writeInsetOffsets(nowhere, "noframe", {1, 1}), mw::FileError);
+    EXPECT_THROW(mw::writeInsetOffsets(layered(), nowhere, "noframe", {1, 1}), mw::FileError);
     EXPECT_FALSE(QFileInfo::exists(m_user + "150dpi/noframe"));
 }
 
@@ -147,7 +145,7 @@ TEST_F(LayeredLibrary, AFailedEditNamesTheUsersFileAndWritesNothing)
     writeFile(m_user + "150dpi/Metal", "in the way");
     const QString target = m_user + "150dpi/Metal/settings.ini";
     try {
-        mw::writeInsetOffsets(m_shared + "150dpi/Metal/", "tin", {9, 9});
+        mw::writeInsetOffsets(layered(), m_shared + "150dpi/Metal/", "tin", {9, 9});
         ADD_FAILURE() << "the write should fail";
     } catch (const mw::FileError& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + target.toStdString());

@@ -432,7 +432,7 @@ void FrameBrowserTest::insetDialog()
         QCOMPARE(written.readString("other", "keep"), QStringLiteral("me"));
     // The frame builder now reads what the dialog wrote.
     if (!select.isEmpty())
-        QCOMPARE(readInsetOffsets(g + "/", frameName(browser().selectedFileName())), (InsetOffsets{31, 42}));
+        QCOMPARE(readInsetOffsets(browser().library(), g + "/", frameName(browser().selectedFileName())), (InsetOffsets{31, 42}));
 }
 
 void FrameBrowserTest::insetDialogCancelCreatesNothing()

@@ -62,7 +62,7 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    FramePhotosChoice m_choice;
+    FramingChoice m_choice;
     std::shared_ptr<test::ScriptedDesktop> m_desktop;
 };
 
@@ -109,7 +109,7 @@ void FramePhotosTest::framesTheChosenPhotosAndListsTheFailures()
         &window, m_desktop, [&](QWidget*) { ++photoAsks; return chosen; },
         [&](QWidget*) { ++folderAsks; return std::optional<QString>(outFolder); });
     QSignalSpy finished(&command, &FramePhotos::finished);
-    command.run(m_choice);
+    command.run(m_choice, FrameLibrary());
     QCOMPARE(photoAsks, 1);
     QCOMPARE(folderAsks, 1);
     auto* progress = window.findChild<QProgressDialog*>("FramePhotosProgress");
@@ -149,7 +149,7 @@ void FramePhotosTest::cancelLeavesOnlyWholeOutputs()
     FramePhotos command(&window, m_desktop);
     QSignalSpy finished(&command, &FramePhotos::finished);
     const QString out = m_dir->filePath("out");
-    command.start(chosen, out, m_choice);
+    command.start(chosen, out, m_choice, FrameLibrary());
     auto* progress = window.findChild<QProgressDialog*>("FramePhotosProgress");
     QVERIFY(progress);
     auto* cancel = progress->findChild<QPushButton*>("FramePhotosCancel");

@@ -97,7 +97,6 @@ void OwnFramesTest::init()
 void OwnFramesTest::cleanup()
 {
     m_desktop->folder.clear();
-    setActiveFrameLibrary(FrameLibrary());
     m_dir.reset();
 }
 
@@ -159,7 +158,7 @@ void OwnFramesTest::insetSettingsWriteTheUsersFileOnly()
     QFile f(shared("150dpi/Wood/settings.ini"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), sharedBefore);
-    QCOMPARE(readInsetOffsets(shared("150dpi/Wood/"), "ash"), (InsetOffsets{21, 22}));
+    QCOMPARE(readInsetOffsets(window.frameBrowser()->library(), shared("150dpi/Wood/"), "ash"), (InsetOffsets{21, 22}));
 }
 
 void OwnFramesTest::newFrameFromPictureIsListedAtOnce()

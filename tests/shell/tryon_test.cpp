@@ -124,7 +124,7 @@ QImage TryOnTest::expected(int row)
     const PreviewPieces pieces = loadPreviewPieces(framePath, maker().pieceShare()).value();
     const Image preview =
         framePreview(shrinkPhotoForPreviews(window().originalPhoto(), box.width(), box.height()).value(), pieces,
-                     scaleForIndex(browser().scaleIndex()), readInsetOffsets(folderOf(framePath), frameName(framePath)),
+                     scaleForIndex(browser().scaleIndex()), readInsetOffsets(browser().library(), folderOf(framePath), frameName(framePath)),
                      box.width(), box.height())
             .value();
     return TryOnPreviews::toQImage(preview, window().frameThumbs()->devicePixelRatioF());
@@ -221,7 +221,7 @@ void TryOnTest::previewsAreRemadeAfterEachChange()
         });
         poll->start(5);
         window().InsetSettings1Click();
-        QCOMPARE(readInsetOffsets(group("Metal") + "/", "tin"), (InsetOffsets{9, 7}));
+        QCOMPARE(readInsetOffsets(browser().library(), group("Metal") + "/", "tin"), (InsetOffsets{9, 7}));
     }
     // Until a cell's new preview is ready it shows the plain thumbnail, never the old preview.
     for (int row = 0; row < rows; ++row)

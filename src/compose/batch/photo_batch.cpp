@@ -73,12 +73,21 @@ mw::PhotoMetadata streamedPhotoMetadata(const std::string& photoPath) {
     }
 }
 
-// Frames one photo file into one output file. A JPEG made into a flattened JPEG goes row by
-// row, never held whole, when the frame allows it.
-mw::Status frameOneFile(const std::string& photoPath, const std::string& outputPath,
-                         const mw::FramingRequest& request, const mw::ReadOptions& readOptions, bool flatten,
-                         bool keepMetadata, mw::Color background, mw::StreamedFramer& framer, double dotsPerInch,
-                         int quality, bool lossless, int& writtenW, int& writtenH) {
+// What every photo of a batch is framed and written with.
+struct BatchFraming {
+    const mw::BatchSettings& settings;
+    const mw::FramingRequest& request;
+    const mw::ReadOptions& readOptions;
+    mw::StreamedFramer& framer;
+};
+
+// Frames one photo file into one output file and notes the written size in `outcome`. A JPEG
+// made into a flattened JPEG goes row by row, never held whole, when the frame allows it.
+mw::Status frameOneFile(const BatchFraming& batch, const std::string& photoPath, const std::string& outputPath,
+                        mw::BatchPhotoDone& outcome) {
+    const mw::BatchSettings& settings = batch.settings;
+    const bool flatten = settings.flatten;
+    const bool keepMetadata = settings.keepMetadata;
     const std::string photoExt = mw::fileExtension(photoPath);
     // The colour profile stays even without the camera data: the pixels mean nothing without it.
     auto kept = [keepMetadata](mw::PhotoMetadata found) { return keepMetadata ? found : found.colourOnly(); };
@@ -87,11 +96,11 @@ mw::Status frameOneFile(const std::string& photoPath, const std::string& outputP
         flatten && mw::isJpegExtension(photoExt) && mw::isJpegExtension(mw::fileExtension(outputPath));
     if (streamable) {
         metadata = kept(streamedPhotoMetadata(photoPath));
-        const mw::StreamedFraming streamed = framer.frame(photoPath, outputPath, metadata);
+        const mw::StreamedFraming streamed = batch.framer.frame(photoPath, outputPath, metadata);
         switch (streamed.outcome) {
         case mw::StreamedFraming::Outcome::Written:
-            writtenW = streamed.width;
-            writtenH = streamed.height;
+            outcome.width = streamed.width;
+            outcome.height = streamed.height;
             return mw::Status::ok();
         case mw::StreamedFraming::Outcome::PhotoFailed:
             return mw::Status::fail("cannot read the photo: " + streamed.status.reason());
@@ -107,24 +116,24 @@ mw::Status frameOneFile(const std::string& photoPath, const std::string& outputP
     // The camera data from the bytes in hand rather than the file opened again.
     if (!streamable) metadata = kept(mw::readPhotoMetadata(bytes));
     mw::Image photo;
-    const mw::Status rs = mw::decodeImage(bytes, photoExt, photo, readOptions);
+    const mw::Status rs = mw::decodeImage(bytes, photoExt, photo, batch.readOptions);
     if (!rs) return mw::Status::fail("cannot read the photo: " + rs.reason());
     const mw::ColourTransformPtr colours = mw::framingColours(metadata.icc);
-    mw::FramingRequest photoRequest = request;
+    mw::FramingRequest photoRequest = batch.request;
     photoRequest.frameColours = colours;
     mw::Result<mw::FramingResult> framed = mw::framePhoto(std::move(photo), photoRequest);
     if (!framed) return framed.status();
     mw::FramingResult& result = *framed;
-    if (flatten) mw::flattenInPlace(result.image, mw::inPhotoSpace(background, colours));
+    if (flatten) mw::flattenInPlace(result.image, mw::inPhotoSpace(settings.choice.background, colours));
     mw::WriteOptions wo;
-    wo.jpegQuality = quality;
-    wo.lossless = lossless;
+    wo.jpegQuality = settings.quality;
+    wo.lossless = settings.lossless;
     wo.metadata = &metadata;
-    wo.dotsPerInch = dotsPerInch;
+    wo.dotsPerInch = settings.dotsPerInch;
     const mw::Status ws = mw::writeImage(outputPath, result.image, wo);
     if (!ws) return mw::Status::fail("cannot write " + outputPath + ": " + ws.reason());
-    writtenW = result.image.width();
-    writtenH = result.image.height();
+    outcome.width = result.image.width();
+    outcome.height = result.image.height();
     return mw::Status::ok();
 }
 
@@ -185,25 +194,20 @@ void runPhotoBatch(const BatchSettings& settings, const std::vector<std::string>
     // Photos in parallel share the cores with the row-parallel kernels inside each framing.
     const int kernelWorkers = std::max(1, cores / jobs);
 
-    FramingRequest request;
-    request.framePath = QString::fromStdString(settings.framePath);
-    request.scale = settings.scale;
-    request.shadow = settings.shadow;
+    FramingRequest request = framingRequest(settings.choice, settings.library);
     request.keepBeforeShadow = false;
-    request.mat = settings.mat;
-    request.setDpi = settings.setDpi;
-    request.keepProportions = settings.keepProportions;
     // Every photo of the batch takes the same pieces: read and scale them once.
     FramePieceCache pieces;
     request.pieces = &pieces;
     // Room for the drop shadow's border and the mat, so framing grows the decoded photo in place.
     ReadOptions readOptions;
-    if (const auto shadow = dropShadowParams(request.shadow))
+    if (const auto shadow = dropShadowParams(request.choice.shadow))
         readOptions.reserveMargin = softShadowGrowth(*shadow);
     readOptions.reserveMargin += matReserveMargin(request);
     // JPEG to JPEG: one framer for the batch, so photos of one size share their frame.
-    StreamedFramer framer(request, settings.background, settings.quality);
+    StreamedFramer framer(request, settings.choice.background, settings.quality);
     framer.setDotsPerInch(settings.dotsPerInch);
+    const BatchFraming batch{settings, request, readOptions, framer};
 
     std::atomic<int> next{0};
     auto worker = [&]() {
@@ -219,10 +223,7 @@ void runPhotoBatch(const BatchSettings& settings, const std::vector<std::string>
                 outcome.skipped = true;
             } else if (outcome.status) {
                 try {
-                    outcome.status = frameOneFile(photos[i], plan.outputs[i], request, readOptions, settings.flatten,
-                                                  settings.keepMetadata, settings.background, framer,
-                                                  settings.dotsPerInch, settings.quality, settings.lossless,
-                                                  outcome.width, outcome.height);
+                    outcome.status = frameOneFile(batch, photos[i], plan.outputs[i], outcome);
                 } catch (const std::bad_alloc&) {
                     outcome.status = Status::fail("not enough memory");
                 } catch (const std::exception& e) {

@@ -2,6 +2,8 @@
 // A batch of photos framed into files, as the batch tool and the window's Frame Photos do it:
 // where every output goes (with the collision rules), and the photos framed several at a time.
 #include "compose/framing.h"
+#include "compose/framing_choice.h"
+#include "framelib/layered_library.h"
 #include "imaging/image.h"
 #include "imaging/status.h"
 
@@ -25,14 +27,9 @@ struct OutputPlan {
 OutputPlan planOutputs(const std::vector<std::string>& photos, const std::string& output, bool flatten);
 
 struct BatchSettings {
-    std::string framePath;      // the frame file (thumbnail ".png")
-    double scale = 1.0;
-    DropShadow shadow;
-    MatSpec mat;                // none by default
-    int setDpi = 150;           // the frame set's resolution: the mat's millimetres are measured at it
-    bool keepProportions = false;
+    FramingChoice choice;       // the background is what the outputs are flattened onto
+    FrameLibrary library;       // the frame's group settings are found through it
     double dotsPerInch = 0;     // recorded in every output; 0: none
-    Color background{255, 255, 255};
     int quality = 90;           // JPEG, WebP, AVIF, JPEG XL
     bool lossless = false;      // WebP, AVIF, JPEG XL
     bool flatten = true;

@@ -93,10 +93,10 @@ void runInsetSettings(QWidget* parent, const FrameBrowser& browser)
     const InsetTarget target = insetTarget(browser);
     TInsetForm form(parent);
     // Read now and again at OK: another program may change the file while the dialog is open.
-    form.setOffsets(readInsetOffsets(target.groupFolder, target.frameName));
+    form.setOffsets(readInsetOffsets(browser.library(), target.groupFolder, target.frameName));
     if (form.exec() != QDialog::Accepted)
         return;
-    writeInsetOffsets(target.groupFolder, target.frameName, form.offsets());
+    writeInsetOffsets(browser.library(), target.groupFolder, target.frameName, form.offsets());
 }
 
 } // namespace mw
