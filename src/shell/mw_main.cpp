@@ -535,8 +535,8 @@ void TMWMainForm::openRememberedPhoto()
     if (m_openFileName.isEmpty())
         return;
     const QString remembered = m_openFileName;
-    readInBackground(remembered, [this, remembered](const LoadOutcome& outcome) {
-        if (outcome.loaded())
+    readInBackground(remembered, [this, remembered](const Status& outcome) {
+        if (outcome)
             return;
         const QString sample = samplePhotoPath(m_desktop->programFolder());
         if (remembered == sample)
@@ -767,7 +767,7 @@ void TMWMainForm::Exit1Click()
 bool TMWMainForm::LoadPhoto(const QString& path)
 {
     supersedeOpen();
-    LoadOutcome outcome;
+    Status outcome = Status::ok();
     {
         WaitCursor wait;
         outcome = readPhoto(path);
@@ -777,15 +777,15 @@ bool TMWMainForm::LoadPhoto(const QString& path)
 
 void TMWMainForm::OpenPhoto(const QString& path, std::function<void()> opened)
 {
-    readInBackground(path, [this, opened = std::move(opened)](const LoadOutcome& outcome) {
-        if (!outcome.loaded())
+    readInBackground(path, [this, opened = std::move(opened)](const Status& outcome) {
+        if (!outcome)
             showLoaded(outcome);  // told in a box; the previous photo stays
         else if (opened)
             opened();
     });
 }
 
-void TMWMainForm::readInBackground(const QString& path, std::function<void(const LoadOutcome&)> arrived)
+void TMWMainForm::readInBackground(const QString& path, std::function<void(const Status&)> arrived)
 {
     // A file that cannot be opened is told now, to the command that asked, as before.
     PhotoDocument::checkReadable(path);
@@ -800,8 +800,8 @@ void TMWMainForm::readInBackground(const QString& path, std::function<void(const
             guarded(*m_desktop, this, [&] {
                 if (read.error)
                     std::rethrow_exception(read.error);
-                const LoadOutcome outcome = m_document.adoptPhoto(std::move(*read.photo));
-                if (outcome.loaded()) {
+                const Status outcome = m_document.adoptPhoto(std::move(*read.photo));
+                if (outcome) {
                     showShownImage();
                     m_iev->setMouseInteraction(ImageView::MouseInteraction::Select);
                 }
@@ -824,25 +824,19 @@ void TMWMainForm::supersedeOpen()
     updateBusy();
 }
 
-bool TMWMainForm::showLoaded(const LoadOutcome& outcome)
+bool TMWMainForm::showLoaded(const Status& outcome)
 {
-    switch (outcome.kind) {
-    case LoadOutcome::Kind::NotFound:
-        m_desktop->showMessage(this, QMessageBox::Warning, outcome.message);
+    if (!outcome) {
+        // Not there, or no readable picture: the previous photo and view stay as they were.
+        m_desktop->showMessage(this, QMessageBox::Warning, QString::fromStdString(outcome.reason()));
         return false;
-    case LoadOutcome::Kind::Undecodable:
-        // The previous photo and view stay as they were.
-        m_desktop->showMessage(this, QMessageBox::Warning, outcome.message);
-        return false;
-    case LoadOutcome::Kind::Loaded:
-        break;
     }
     showShownImage();
     m_iev->setMouseInteraction(ImageView::MouseInteraction::Select);
     return true;
 }
 
-LoadOutcome TMWMainForm::readPhoto(const QString& path)
+Status TMWMainForm::readPhoto(const QString& path)
 {
     if (std::optional<DecodedPhoto> read = m_prefetch.take(path))
         return m_document.adoptPhoto(std::move(*read));

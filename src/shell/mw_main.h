@@ -163,7 +163,7 @@ public slots:
     // the hint panel instead of a box, so one bad file does not spoil every start.
     void openRememberedPhoto();
     // The document reads the photo, or takes it from the start-up read-ahead.
-    LoadOutcome readPhoto(const QString& path);
+    Status readPhoto(const QString& path);
     // Lists the frame groups once, at the first show or activation, whichever comes first.
     void listFramesOnce();
     void showViewSize();
@@ -204,8 +204,8 @@ private:
     bool m_frameWhenOpened = false;  // F5 came while a photo was being read: it frames that photo
     // Reads `path` on another thread; once the photo (if any) is the document's and shown,
     // `arrived` gets the read's outcome, on this thread.
-    void readInBackground(const QString& path, std::function<void(const LoadOutcome&)> arrived);
-    bool showLoaded(const LoadOutcome& outcome);
+    void readInBackground(const QString& path, std::function<void(const Status&)> arrived);
+    bool showLoaded(const Status& outcome);
     void frameSelected();
     // A photo came another way (a paste, an open read here): the one being read is dropped.
     void supersedeOpen();

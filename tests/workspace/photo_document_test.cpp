@@ -109,8 +109,8 @@ TEST_F(PhotoDocumentTest, LoadReadsUpperCaseExtensionsAndEntersEditingState)
     const QString path = writePhoto(QStringLiteral("photo.PNG"), positionImage(30, 20, 9));
     PhotoDocument doc;
     doc.setFramedResult(positionImage(40, 30, 1), PictureBeforeShadow::whole(positionImage(40, 30, 2)));
-    const LoadOutcome r = doc.loadPhoto(path);
-    ASSERT_TRUE(r.loaded()) << r.message.toStdString();
+    const Status r = doc.loadPhoto(path);
+    ASSERT_TRUE(r) << r.reason();
     EXPECT_EQ(doc.originalPhoto().pixel(3, 4), (Rgba{3, 4, 9, 255}));
     EXPECT_EQ(doc.shownImage(), doc.originalPhoto());
     EXPECT_FALSE(doc.frameApplied());
@@ -123,9 +123,9 @@ TEST_F(PhotoDocumentTest, MissingFileWarnsAndChangesNothing)
     doc.pastePhoto(positionImage(30, 20, 9));
     doc.setFramedResult(positionImage(40, 30, 1), std::nullopt);
     const QString path = m_dir.filePath(QStringLiteral("nope.jpg"));
-    const LoadOutcome r = doc.loadPhoto(path);
-    EXPECT_EQ(r.kind, LoadOutcome::Kind::NotFound);
-    EXPECT_EQ(r.message, QStringLiteral("Cannot find file: ") + path);
+    const Status r = doc.loadPhoto(path);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.reason(), "Cannot find file: " + path.toStdString());
     EXPECT_EQ(doc.originalPhoto().pixel(0, 0).b, 9);
     EXPECT_EQ(doc.shownImage().pixel(0, 0).b, 1);
     EXPECT_TRUE(doc.frameApplied());
@@ -146,10 +146,11 @@ TEST_F(PhotoDocumentTest, UndecodableFileKeepsPreviousPhotoWithMessage)
         PhotoDocument doc;
         doc.pastePhoto(positionImage(30, 20, 9));
         const QString path = writeBytes(QString::fromLatin1(c.name), c.bytes);
-        const LoadOutcome r = doc.loadPhoto(path);
-        EXPECT_EQ(r.kind, LoadOutcome::Kind::Undecodable);
-        EXPECT_TRUE(r.message.startsWith(QStringLiteral("Cannot read image: ") + path)) << r.message.toStdString();
-        EXPECT_GT(r.message.size(), (QStringLiteral("Cannot read image: ") + path).size()) << "a reason follows";
+        const Status r = doc.loadPhoto(path);
+        EXPECT_FALSE(r);
+        const std::string head = "Cannot read image: " + path.toStdString() + "\n";
+        EXPECT_EQ(r.reason().rfind(head, 0), 0u) << r.reason();
+        EXPECT_GT(r.reason().size(), head.size()) << "a reason follows";
         EXPECT_EQ(doc.originalPhoto().width(), 30);
         EXPECT_EQ(doc.originalPhoto().pixel(1, 1).b, 9);
         EXPECT_EQ(doc.shownImage(), doc.originalPhoto());
@@ -173,15 +174,16 @@ TEST_F(PhotoDocumentTest, ReadAheadPhotoIsTakenOnceAndAsIfReadThen)
     ASSERT_TRUE(read.has_value());
     EXPECT_FALSE(prefetch.take(good).has_value()) << "handed over once";
     PhotoDocument ahead, now;
-    ASSERT_TRUE(ahead.adoptPhoto(std::move(*read)).loaded());
-    ASSERT_TRUE(now.loadPhoto(good).loaded());
+    ASSERT_TRUE(ahead.adoptPhoto(std::move(*read)));
+    ASSERT_TRUE(now.loadPhoto(good));
     EXPECT_EQ(ahead.originalPhoto(), now.originalPhoto());
     EXPECT_EQ(ahead.shownImage(), now.shownImage());
 
     PhotoDocument doc;
     doc.pastePhoto(positionImage(30, 20, 9));
-    EXPECT_EQ(doc.adoptPhoto(*prefetch.take(bad)).kind, LoadOutcome::Kind::Undecodable);
-    EXPECT_EQ(doc.adoptPhoto(*prefetch.take(m_dir.filePath("gone.jpg"))).kind, LoadOutcome::Kind::NotFound);
+    EXPECT_EQ(doc.adoptPhoto(*prefetch.take(bad)).reason().rfind("Cannot read image: ", 0), 0u);
+    EXPECT_EQ(doc.adoptPhoto(*prefetch.take(m_dir.filePath("gone.jpg"))).reason(),
+              "Cannot find file: " + m_dir.filePath("gone.jpg").toStdString());
     EXPECT_EQ(doc.originalPhoto().pixel(1, 1).b, 9) << "a failed read changes nothing";
 }
 
@@ -297,7 +299,7 @@ TEST_F(PhotoDocumentTest, CameraDataReachSaveAsAndCopyButNotAPastedPicture)
     };
 
     const QString saved = m_dir.filePath(QStringLiteral("framed.png"));
-    ASSERT_TRUE(saveResult(saved, framed, doc.photoMetadata()).ok);
+    ASSERT_TRUE(saveResult(saved, framed, doc.photoMetadata()));
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray savedBytes = file.readAll();
