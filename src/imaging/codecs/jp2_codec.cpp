@@ -313,7 +313,7 @@ Status encodeJp2(const Image& image, std::vector<uint8_t>& out, bool codestream)
     }
     o.image = opj_image_create(numcomps, cp, OPJ_CLRSPC_SRGB);
     if (!o.image)
-        return Status::fail("not enough memory for the JPEG 2000 image");
+        throw std::bad_alloc();  // the only reason the image is not made
     o.image->x0 = o.image->y0 = 0;
     o.image->x1 = w;
     o.image->y1 = h;
