@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +17,11 @@ struct SinkFault {
     const char* name;
     void (*raise)();
 };
+
+void PrintTo(const SinkFault& fault, std::ostream* os)
+{
+    *os << fault.name;
+}
 
 class JpegSinkFault : public ::testing::TestWithParam<SinkFault> {};
 

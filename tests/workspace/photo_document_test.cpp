@@ -194,7 +194,7 @@ TEST_F(PhotoDocumentTest, UndoStepLivesUntilANewPhotoArrives)
     const QString path = writePhoto(QStringLiteral("b.png"), positionImage(16, 16, 5));
     struct Case { const char* name; std::function<void(PhotoDocument&)> newPhoto; };
     const Case cases[] = {
-        {"load", [&](PhotoDocument& d) { ASSERT_TRUE(d.loadPhoto(path).loaded()); }},
+        {"load", [&](PhotoDocument& d) { ASSERT_TRUE(d.loadPhoto(path).isOk()); }},
         {"paste", [](PhotoDocument& d) { d.pastePhoto(positionImage(16, 16, 6)); }},
         {"failed paste", [](PhotoDocument& d) { d.pastePhoto(Image()); }},
     };
@@ -289,7 +289,7 @@ TEST_F(PhotoDocumentTest, CameraDataReachSaveAsAndCopyButNotAPastedPicture)
         image->writeMetadata();
     }
     PhotoDocument doc;
-    ASSERT_TRUE(doc.loadPhoto(photoPath).loaded());
+    ASSERT_TRUE(doc.loadPhoto(photoPath).isOk());
     const Image framed = positionImage(50, 40, 2);
     const auto makeOf = [](const uint8_t* data, size_t size) {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(data, long(size));
@@ -325,12 +325,12 @@ TEST_F(PhotoDocumentTest, ColourConversionsFollowThePhotosProfile)
         options.metadata = &metadata;
         const QString path = m_dir.filePath(wide ? QStringLiteral("p3.png") : QStringLiteral("srgb.png"));
         ASSERT_TRUE(writeImage(QFile::encodeName(path).toStdString(), positionImage(20, 10, 1), options));
-        ASSERT_TRUE(doc.loadPhoto(path).loaded());
+        ASSERT_TRUE(doc.loadPhoto(path).isOk());
         EXPECT_EQ(doc.frameColours() != nullptr, wide);
         EXPECT_EQ(doc.screenColours() != nullptr, wide);
         EXPECT_EQ(doc.photoMetadata().icc, metadata.icc);
     }
-    ASSERT_TRUE(doc.loadPhoto(m_dir.filePath(QStringLiteral("p3.png"))).loaded());
+    ASSERT_TRUE(doc.loadPhoto(m_dir.filePath(QStringLiteral("p3.png"))).isOk());
     doc.pastePhoto(positionImage(10, 10, 1));
     EXPECT_EQ(doc.frameColours(), nullptr);
     EXPECT_EQ(doc.screenColours(), nullptr);
