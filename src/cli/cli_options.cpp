@@ -148,8 +148,7 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
             } else if (!takeValue() || value.empty()) {
                 return fail("option " + name + " needs a value");
             }
-            std::string error;
-            if (!readMatOption(name, value, o, error)) return fail(error);
+            if (const Status st = readMatOption(name, value, o); !st) return fail(st.reason());
         } else if (name == "--contact-sheet") {
             if (!takeValue() || value.empty()) return fail("--contact-sheet needs an output file");
             o.contactSheet = value;
@@ -219,7 +218,7 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
     } else if (newFrameOption) {
         return fail("--name, --border, --inset, --picture-dpi and --force go with --make-frame");
     }
-    if (std::string error; !checkMatOptions(o, error)) return fail(error);
+    if (const Status st = checkMatOptions(o); !st) return fail(st.reason());
     if (o.action == Action::ContactSheet && o.photos.size() != 1)
         return fail("--contact-sheet takes exactly one photo");
     if (o.shardCount > 0 && o.shard != "env") return fail("--shard-count goes with --shard env");

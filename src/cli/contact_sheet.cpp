@@ -126,7 +126,7 @@ int runContactSheet(const CliOptions& options, const Environment& env)
             err << "mountwell-frame: " << photoPath << ": cannot read the photo: " << st.reason() << "\n";
             return 1;
         }
-    } catch (const std::exception& e) {
+    } catch (const FileError& e) {
         err << "mountwell-frame: " << e.what() << "\n";
         return 1;
     }
@@ -179,7 +179,7 @@ int runContactSheet(const CliOptions& options, const Environment& env)
             } else {
                 failure = framed.reason();
             }
-        } catch (const std::exception& e) {
+        } catch (const FileError& e) {
             failure = e.what();
         }
         if (!failure.empty()) {

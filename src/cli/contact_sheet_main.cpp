@@ -2,6 +2,7 @@
 // it in its place (see startContactSheet() there), with the same arguments.
 #include "cli/cli_options.h"
 #include "cli/contact_sheet.h"
+#include "cli/exception_text.h"
 #include "cli/qt_messages.h"
 
 #include <iostream>
@@ -18,5 +19,11 @@ int main(int argc, char** argv)
                   << "\n";
         return 2;
     }
-    return mw::cli::contactSheetMain(*parsed.options, argc, argv);
+    try {
+        return mw::cli::contactSheetMain(*parsed.options, argc, argv);
+    } catch (const std::exception& e) {
+        // main(): a sheet that cannot be written, or a fault, ends the program in words.
+        std::cerr << "mountwell-frame: " << mw::cli::exceptionText(e) << "\n";
+        return 1;
+    }
 }

@@ -1,6 +1,7 @@
 // mountwell-frame: frames photos from the command line with the desktop program's core.
 #include "cli/batch.h"
 #include "cli/cli_options.h"
+#include "cli/exception_text.h"
 #include "cli/qt_messages.h"
 #include "imaging/executable_folder.h"
 
@@ -52,5 +53,11 @@ int main(int argc, char** argv)
     env.err = &std::cerr;
     env.progressLine = isatty(STDERR_FILENO) != 0;
     env.cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    return mw::cli::run(*parsed.options, env);
+    try {
+        return mw::cli::run(*parsed.options, env);
+    } catch (const std::exception& e) {
+        // main(): a file error or a fault outside the per-photo guard ends the run in words.
+        std::cerr << "mountwell-frame: " << mw::cli::exceptionText(e) << "\n";
+        return 1;
+    }
 }

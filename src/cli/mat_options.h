@@ -13,10 +13,10 @@ struct CliOptions;
 bool isMatOption(const std::string& name);
 bool matOptionTakesValue(const std::string& name);
 
-// Reads one of them into `options`; on a fault returns false with `error` worded for the user.
-bool readMatOption(const std::string& name, const std::string& value, CliOptions& options, std::string& error);
+// Reads one of them into `options`; a value that does not read fails, worded for the user.
+Status readMatOption(const std::string& name, const std::string& value, CliOptions& options);
 
 // The options' combination checked once all are read (the mat's parts need a mat).
-bool checkMatOptions(const CliOptions& options, std::string& error);
+Status checkMatOptions(const CliOptions& options);
 
 } // namespace mw::cli

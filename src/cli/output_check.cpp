@@ -67,7 +67,7 @@ bool outputIsWhole(const std::string& path) {
     Image image;
     try {
         return readImage(path, image).isOk();
-    } catch (const std::exception&) {
+    } catch (const FileError&) {
         return false;
     }
 }

@@ -82,6 +82,7 @@ void runBandPipeline(int bands, int slots, const std::function<bool(int)>& fill,
                     ring.filled(b);
                 }
             } catch (...) {
+                // Thread hand-off: rethrown on the draining thread once the filler has stopped.
                 fillError = std::current_exception();
             }
             // Bands not filled by now never will be: the draining side stops at the first.

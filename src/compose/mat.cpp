@@ -155,13 +155,9 @@ Image matPhoto(const Image& photo, const MatGeometry& g, size_t reserveBytes)
     return matted;
 }
 
-std::optional<MatLength> parseMatLength(const std::string& text, std::string* why)
+Result<MatLength> parseMatLength(const std::string& text)
 {
-    auto fail = [&](const std::string& reason) -> std::optional<MatLength> {
-        if (why)
-            *why = reason;
-        return std::nullopt;
-    };
+    auto fail = [](const std::string& reason) { return Result<MatLength>(Status::fail(reason)); };
     std::string t = text;
     for (char& c : t)
         c = char(std::tolower(static_cast<unsigned char>(c)));

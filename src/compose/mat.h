@@ -84,8 +84,8 @@ Result<MatGeometry> layoutMat(int photoW, int photoH, const MatSpec& mat, double
 Image matPhoto(const Image& photo, const MatGeometry& geometry, size_t reserveBytes = 0);
 
 // "12.5mm" / "40px" / "40" (millimetres) as the command line and the settings spell a length;
-// nullopt when it does not read, with `why` set.
-std::optional<MatLength> parseMatLength(const std::string& text, std::string* why = nullptr);
+// a failure saying why when it does not read.
+Result<MatLength> parseMatLength(const std::string& text);
 std::string matLengthText(const MatLength& length);
 
 } // namespace mw

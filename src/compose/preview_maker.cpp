@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -45,6 +46,7 @@ struct PreviewMaker::PhotoSlot {
                 if (shrunk)
                     copy = std::move(shrunk).value();
             } catch (...) {
+                // Thread hand-off: every worker that asks for the copy gets the exception.
                 error = std::current_exception();
             }
         });
@@ -108,7 +110,8 @@ struct PreviewMaker::PieceStore {
                 bytes -= slot->pieces->byteCount();
             slot->pieces = std::move(loaded);
         } catch (...) {
-            slot->error = std::current_exception();  // a missing piece stays missing for this listing
+            // Thread hand-off: kept for the other workers; a missing piece stays missing for this listing.
+            slot->error = std::current_exception();
             throw;
         }
         return slot->pieces;
@@ -304,11 +307,14 @@ void PreviewMaker::restart(bool newListing)
     const int workers = std::min<int>(m_pool.maxThreadCount(), int(batch->jobs.size()));
     for (int i = 0; i < workers; ++i) {
         m_pool.start([this, batch] {
-            // Nothing may escape a pool task: the program would end. Work that fails to be
-            // handed over (out of memory) leaves its cells their plain thumbnails.
             try {
                 runJobs(batch);
-            } catch (const std::exception&) {
+            } catch (...) {
+                // Thread hand-off: nothing may escape a pool task (the program would end), so
+                // work that fails to be handed over is rethrown on the maker's thread.
+                QMetaObject::invokeMethod(
+                    this, [fault = std::current_exception()] { std::rethrow_exception(fault); },
+                    Qt::QueuedConnection);
             }
         });
     }
@@ -326,6 +332,7 @@ void PreviewMaker::runJobs(const std::shared_ptr<Batch>& batch)
             batch->jobs.pop_front();
         }
         PreviewPicture preview;
+        std::exception_ptr fault;
         try {
             // A preview that cannot be made leaves the cell its plain thumbnail.
             const PreviewPhoto* photo = batch->photo->get();
@@ -348,14 +355,23 @@ void PreviewMaker::runJobs(const std::shared_ptr<Batch>& batch)
                 if (framed)
                     preview = std::make_shared<const Image>(std::move(framed).value());
             }
-        } catch (const std::exception&) {
-            preview = nullptr;  // the cell keeps its plain thumbnail
+        } catch (const FileError&) {
+            preview = nullptr;  // a piece that cannot be opened: the cell keeps its plain thumbnail
+        } catch (...) {
+            // Thread hand-off: the cell keeps its plain thumbnail and the fault (out of memory,
+            // a bug) is rethrown on the maker's thread once the cell has been told.
+            fault = std::current_exception();
         }
         if (batch->cancelled)
             return;
         // Queued to the maker's thread; the destructor waits for this worker first.
         QMetaObject::invokeMethod(
-            this, [this, serial = batch->serial, job, preview] { made(serial, job, preview); },
+            this,
+            [this, serial = batch->serial, job, preview, fault] {
+                made(serial, job, preview);
+                if (fault)
+                    std::rethrow_exception(fault);
+            },
             Qt::QueuedConnection);
     }
 }

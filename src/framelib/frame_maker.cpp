@@ -205,7 +205,7 @@ Status writeNewFrame(const QString& libraryRoot, const Image& picture, const New
         // The group's other settings stay; an old frame's own offsets go with it.
         IniFile ini;
         const QString iniPath = insetSettingsPath(set.groupFolder);
-        ini.load(iniPath);
+        (void)ini.load(iniPath);  // a missing file reads as having no sections
         bool iniChanged = false;
         if (request.inset >= 0) {
             const int v = atDpi(request.inset, factor);

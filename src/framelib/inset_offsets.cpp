@@ -90,7 +90,7 @@ void writeInsetOffsets(const FrameLibrary& library, const QString& groupFolder, 
     // The rule decides on everything the frame sees, the user's file and the shared one.
     const QString section = sectionFor(GroupInsetSettings::load(library, groupFolder), frameName);
     IniFile ini;
-    ini.load(path);  // a missing file reads as having no sections
+    (void)ini.load(path);  // a missing file reads as having no sections
     ini.writeInteger(section, kOffsetLeft, offsets.left);
     ini.writeInteger(section, kOffsetTop, offsets.top);
     // The user's copy of a group gets its folders on first use; a folder of a group that is

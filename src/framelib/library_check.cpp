@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QSize>
 #include <array>
-#include <exception>
 #include <map>
 #include <optional>
 
@@ -46,12 +45,25 @@ PieceRead readPiece(const QString& path)
         if (!st)
             return {std::nullopt, QStringLiteral("piece %1 does not decode: %2")
                                       .arg(fileNameOf(path), QString::fromStdString(st.reason()))};
-    } catch (const std::exception& e) {
+    } catch (const FileError& e) {
         return {std::nullopt, QStringLiteral("piece %1 cannot be read: %2").arg(fileNameOf(path), QString::fromUtf8(e.what()))};
     }
     if (image.width() <= 0 || image.height() <= 0)
         return {std::nullopt, QStringLiteral("piece %1 is 0 pixels on a side").arg(fileNameOf(path))};
     return {QSize(image.width(), image.height()), {}};
+}
+
+// Why the thumbnail cannot be read (one that will not open as one that does not decode),
+// empty when it was.
+QString thumbnailProblem(const QString& path, Image& thumb)
+{
+    try {
+        if (const Status st = readThumbnail(native(path), 85, 85, thumb); !st)
+            return QString::fromStdString(st.reason());
+    } catch (const FileError& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
 }
 
 // Pieces that must be equally thick: the three of each side, across it.
@@ -96,8 +108,8 @@ QStringList checkFramePieces(const QString& thumbnailPath)
     Image thumb;
     if (!QFileInfo(thumbnailPath).isFile())
         problems << QStringLiteral("the thumbnail %1 is not a file").arg(fileNameOf(thumbnailPath));
-    else if (const Status st = readThumbnail(native(thumbnailPath), 85, 85, thumb); !st)
-        problems << QStringLiteral("the thumbnail does not decode: %1").arg(QString::fromStdString(st.reason()));
+    else if (const QString unread = thumbnailProblem(thumbnailPath, thumb); !unread.isEmpty())
+        problems << QStringLiteral("the thumbnail does not decode: %1").arg(unread);
     else if (thumb.width() <= 0 || thumb.height() <= 0)
         problems << QStringLiteral("the thumbnail is 0 pixels on a side");
     return problems + checkFramePieceFiles(thumbnailPath);

@@ -9,7 +9,6 @@
 #include "imaging/orientation.h"
 
 #include <algorithm>
-#include <new>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -77,22 +76,6 @@ bool canWrite(const std::string& extension)
     return f && f->encode;
 }
 
-namespace {
-
-Status runDecoder(DecodeFn decode, std::span<const uint8_t> data, Image& decoded, codecs::DecodeExtras& extras)
-{
-    // A decoder reports its own failures; this only keeps an allocation failure from escaping
-    // as an exception. A logic error means the decoder let bad data through unchecked: that is
-    // a fault to fix, not a file that does not decode, so it is thrown on.
-    try {
-        return decode(data, decoded, extras);
-    } catch (const std::bad_alloc&) {
-        return Status::fail("not enough memory for the image");
-    }
-}
-
-} // namespace
-
 Status decodeImage(std::span<const uint8_t> data, const std::string& extension, Image& out,
                    const ReadOptions& options)
 {
@@ -116,15 +99,15 @@ Status decodeImage(std::span<const uint8_t> data, const std::string& extension, 
     if (f->decode == codecs::decodeRaw && kind == "tif")
         byContent = nullptr;
     if (byContent && byContent->decode && byContent->decode != f->decode) {
-        st = runDecoder(byContent->decode, data, decoded, extras);
+        st = byContent->decode(data, decoded, extras);
         if (!st) {
             decoded = Image();
             extras.orientation = 1;
-            if (Status byName = runDecoder(f->decode, data, decoded, extras); byName)
+            if (Status byName = f->decode(data, decoded, extras); byName)
                 st = byName;
         }
     } else {
-        st = runDecoder(f->decode, data, decoded, extras);
+        st = f->decode(data, decoded, extras);
     }
     if (!st)
         return st;
@@ -145,18 +128,12 @@ Status encodeImage(const Image& image, const std::string& extension, std::vector
     if (image.isEmpty())
         return Status::fail("there is no image to write");
     out.clear();
-    try {
-        Status st = f->encode(image, out, options);
-        // JPEG and PNG take the blocks while they are written.
-        if (st && options.metadata && f->decode != codecs::decodeJpeg && f->decode != codecs::decodePng &&
-            canEmbedMetadata(lower(extension)))
-            (void)embedPhotoMetadata(out, writtenMetadata(options), image.width(), image.height());
-        return st;
-    } catch (const std::bad_alloc&) {
-        return Status::fail("not enough memory to encode the image");
-    } catch (const std::exception& e) {
-        return Status::fail(e.what());
-    }
+    Status st = f->encode(image, out, options);
+    // JPEG and PNG take the blocks while they are written.
+    if (st && options.metadata && f->decode != codecs::decodeJpeg && f->decode != codecs::decodePng &&
+        canEmbedMetadata(lower(extension)))
+        (void)embedPhotoMetadata(out, writtenMetadata(options), image.width(), image.height());
+    return st;
 }
 
 namespace {
@@ -176,12 +153,8 @@ Status readVideo(const std::string& path, Image& out, const ReadOptions& options
     ::close(fd);
     Image decoded;
     codecs::DecodeExtras extras;
-    try {
-        if (Status st = codecs::decodeVideoFile(path, decoded, extras); !st)
-            return st;
-    } catch (const std::bad_alloc&) {
-        return Status::fail("not enough memory for the image");
-    }
+    if (Status st = codecs::decodeVideoFile(path, decoded, extras); !st)
+        return st;
     if (options.autoOrient && extras.orientation != 1)
         decoded = orientImage(decoded, extras.orientation);
     out = std::move(decoded);
@@ -221,14 +194,9 @@ Status writeImage(const std::string& path, const Image& image, const WriteOption
     if ((jpeg || png) && !image.isEmpty()) {
         // Encoded straight into the file: a large photo needs no buffer of its bytes.
         AtomicFileWriter file(path);
-        Status st = Status::ok();
-        try {
-            st = jpeg ? codecs::encodeJpeg(image, file, options.jpegQuality, markersFor(image, options),
-                                           options.dotsPerInch)
-                      : codecs::encodePng(image, file, options.pngCompression, pngChunksFor(image, options));
-        } catch (const std::bad_alloc&) {
-            st = Status::fail("not enough memory to encode the image");
-        }
+        const Status st = jpeg ? codecs::encodeJpeg(image, file, options.jpegQuality, markersFor(image, options),
+                                                    options.dotsPerInch)
+                               : codecs::encodePng(image, file, options.pngCompression, pngChunksFor(image, options));
         if (!st) {
             file.throwIfFailed();  // the file system's reason says more than the encoder's
             return st;

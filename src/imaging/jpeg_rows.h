@@ -59,7 +59,8 @@ public:
     JpegRowWriter& operator=(const JpegRowWriter&) = delete;
 
     // Receives the encoded bytes piece by piece; false when they cannot be stored, which
-    // fails the encode. Must not throw.
+    // fails the encode. An exception it throws is carried past libjpeg and thrown on by the
+    // call that was writing; the writer is spent then.
     using ByteSink = std::function<bool(const uint8_t* data, size_t size)>;
 
     // Baseline JPEG of width x height at `quality` (1..100), 4:2:0: into memory, or handed to

@@ -37,6 +37,7 @@ struct Job {
             try {
                 body(b, e);
             } catch (...) {
+                // Thread hand-off: rethrown on the thread that called parallelFor().
                 errors[size_t(i)] = std::current_exception();
             }
             if (++done == slices) {
@@ -167,6 +168,7 @@ void parallelFor(int begin, int end, const std::function<void(int, int)>& body, 
         try {
             body(begin, begin + int(int64_t(count) / slices));
         } catch (...) {
+            // Thread hand-off: held until the helpers are done with the job, then rethrown.
             job->errors[0] = std::current_exception();
         }
         t_inSlice = false;

@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <mutex>
+#include <stdexcept>
 
 namespace mw {
 
@@ -35,6 +36,29 @@ void initExiv2()
         Exiv2::XmpParser::initialize(lockXmp, &xmpMutex);
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);  // a damaged block is dropped, not reported
     });
+}
+
+// Runs `work`; what exiv2 throws for a damaged or unsupported block (its own error, the
+// std::overflow_error of its checked sizes, the std::out_of_range of its bounds checks) goes to
+// `failed` with the exception's words instead. Anything else (out of memory, a fault) goes on.
+template <class Work, class Failed>
+auto withExiv2(Work&& work, Failed&& failed) -> decltype(work())
+{
+    try {
+        initExiv2();
+        return work();
+    } catch (const Exiv2::Error& e) {
+        return failed(e.what());
+    } catch (const std::overflow_error& e) {
+        return failed(e.what());
+    } catch (const std::out_of_range& e) {
+        return failed(e.what());
+    }
+}
+
+PhotoMetadata noMetadata(const char*)
+{
+    return {};
 }
 
 // Tags that describe how a TIFF stores its pixels: they belong to the file being written,
@@ -202,13 +226,12 @@ PhotoMetadata readPhotoMetadata(std::span<const uint8_t> file)
     }
     if (!exiv2Reads(kind))
         return {};
-    try {
-        initExiv2();
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file.data(), long(file.size()));
-        return image.get() ? collect(*image) : PhotoMetadata{};
-    } catch (const std::exception&) {
-        return {};
-    }
+    return withExiv2(
+        [&] {
+            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file.data(), long(file.size()));
+            return image.get() ? collect(*image) : PhotoMetadata{};
+        },
+        noMetadata);
 }
 
 PhotoMetadata readPhotoMetadataFile(const std::string& path)
@@ -221,19 +244,18 @@ PhotoMetadata readPhotoMetadataFile(const std::string& path)
     if (kind == "heic" || kind == "jxl" || kind == "psd") {
         try {
             return readPhotoMetadata(readFileBuffer(path));
-        } catch (const std::exception&) {
-            return {};
+        } catch (const FileError&) {
+            return {};  // as exiv2's reader below gives for a file it cannot open
         }
     }
     if (!exiv2Reads(kind))
         return {};
-    try {
-        initExiv2();
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
-        return image.get() ? collect(*image) : PhotoMetadata{};
-    } catch (const std::exception&) {
-        return {};
-    }
+    return withExiv2(
+        [&] {
+            Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+            return image.get() ? collect(*image) : PhotoMetadata{};
+        },
+        noMetadata);
 }
 
 bool canEmbedMetadata(const std::string& extension)
@@ -248,40 +270,35 @@ Status embedPhotoMetadata(std::vector<uint8_t>& file, const PhotoMetadata& metad
 {
     if (metadata.isEmpty())
         return Status::ok();
-    try {
-        initExiv2();
-        file = writtenWith(file, adjusted(metadata, width, height));
-        return Status::ok();
-    } catch (const std::exception& e) {
-        return Status::fail(std::string("the photo's metadata cannot be kept: ") + e.what());
-    }
+    return withExiv2(
+        [&] {
+            file = writtenWith(file, adjusted(metadata, width, height));
+            return Status::ok();
+        },
+        [](const char* why) { return Status::fail(std::string("the photo's metadata cannot be kept: ") + why); });
 }
 
 std::vector<uint8_t> pngMetadataChunks(const PhotoMetadata& metadata, int width, int height)
 {
     if (metadata.isEmpty())
         return {};
-    std::vector<uint8_t> chunks;
-    try {
-        initExiv2();
-        // As for JPEG: the chunks are lifted out of a small stand-in file written with them.
-        std::vector<uint8_t> standIn;
-        if (!codecs::encodePng(Image(1, 1), standIn, 1))
-            return {};
-        const std::vector<uint8_t> file = writtenWith(standIn, adjusted(metadata, width, height));
-        size_t at = 8;  // after the signature
-        while (at + 12 <= file.size()) {
-            const size_t length = size_t(file[at]) << 24 | size_t(file[at + 1]) << 16 | size_t(file[at + 2]) << 8 |
-                                  size_t(file[at + 3]);
-            if (length > file.size() - at - 12)
-                return {};
-            const std::string type(reinterpret_cast<const char*>(file.data() + at + 4), 4);
-            if (type != "IHDR" && type != "IDAT" && type != "IEND")
-                chunks.insert(chunks.end(), file.begin() + long(at), file.begin() + long(at + 12 + length));
-            at += 12 + length;
-        }
-    } catch (const std::exception&) {
+    // As for JPEG: the chunks are lifted out of a small stand-in file written with them.
+    std::vector<uint8_t> standIn;
+    if (!codecs::encodePng(Image(1, 1), standIn, 1))
         return {};
+    const std::vector<uint8_t> file = withExiv2([&] { return writtenWith(standIn, adjusted(metadata, width, height)); },
+                                                [](const char*) { return std::vector<uint8_t>(); });
+    std::vector<uint8_t> chunks;
+    size_t at = 8;  // after the signature
+    while (at + 12 <= file.size()) {
+        const size_t length = size_t(file[at]) << 24 | size_t(file[at + 1]) << 16 | size_t(file[at + 2]) << 8 |
+                              size_t(file[at + 3]);
+        if (length > file.size() - at - 12)
+            return {};
+        const std::string type(reinterpret_cast<const char*>(file.data() + at + 4), 4);
+        if (type != "IHDR" && type != "IDAT" && type != "IEND")
+            chunks.insert(chunks.end(), file.begin() + long(at), file.begin() + long(at + 12 + length));
+        at += 12 + length;
     }
     return chunks;
 }
@@ -290,27 +307,23 @@ std::vector<JpegMarker> jpegMetadataMarkers(const PhotoMetadata& metadata, int w
 {
     if (metadata.isEmpty())
         return {};
-    std::vector<JpegMarker> markers;
-    try {
-        initExiv2();
-        // exiv2 writes the segments into a stand-in JPEG; they are lifted out of it as they are.
-        std::vector<uint8_t> standIn;
-        if (!codecs::encodeJpeg(Image(8, 8), standIn, 50))
-            return {};
-        const std::vector<uint8_t> file = writtenWith(standIn, adjusted(metadata, width, height));
-        size_t at = 2;  // after SOI
-        while (at + 4 <= file.size() && file[at] == 0xFF) {
-            const int code = file[at + 1];
-            const size_t length = size_t(file[at + 2]) << 8 | file[at + 3];
-            if (code == 0xDA || length < 2 || at + 2 + length > file.size())
-                break;
-            if (code == 0xE1 || code == 0xE2 || code == 0xED)
-                markers.push_back({code, std::vector<uint8_t>(file.begin() + long(at + 4),
-                                                              file.begin() + long(at + 2 + length))});
-            at += 2 + length;
-        }
-    } catch (const std::exception&) {
+    // exiv2 writes the segments into a stand-in JPEG; they are lifted out of it as they are.
+    std::vector<uint8_t> standIn;
+    if (!codecs::encodeJpeg(Image(8, 8), standIn, 50))
         return {};
+    const std::vector<uint8_t> file = withExiv2([&] { return writtenWith(standIn, adjusted(metadata, width, height)); },
+                                                [](const char*) { return std::vector<uint8_t>(); });
+    std::vector<JpegMarker> markers;
+    size_t at = 2;  // after SOI
+    while (at + 4 <= file.size() && file[at] == 0xFF) {
+        const int code = file[at + 1];
+        const size_t length = size_t(file[at + 2]) << 8 | file[at + 3];
+        if (code == 0xDA || length < 2 || at + 2 + length > file.size())
+            break;
+        if (code == 0xE1 || code == 0xE2 || code == 0xED)
+            markers.push_back({code, std::vector<uint8_t>(file.begin() + long(at + 4),
+                                                          file.begin() + long(at + 2 + length))});
+        at += 2 + length;
     }
     return markers;
 }
@@ -325,20 +338,21 @@ PhotoMetadata metadataForPicture(const PhotoMetadata& metadata, int width, int h
         return {};
     PhotoMetadata out;
     out.icc = metadata.icc;
-    try {
-        initExiv2();
-        const Blocks b = adjusted(metadata, width, height);
-        if (!b.exif.empty()) {
-            Exiv2::Blob blob;
-            Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, b.exif);
-            out.exif.assign(blob.begin(), blob.end());
-        }
-        if (!b.xmp.empty())
-            Exiv2::XmpParser::encode(out.xmp, b.xmp);
-    } catch (const std::exception&) {
-        out.exif.clear();
-        out.xmp.clear();
-    }
+    withExiv2(
+        [&] {
+            const Blocks b = adjusted(metadata, width, height);
+            if (!b.exif.empty()) {
+                Exiv2::Blob blob;
+                Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, b.exif);
+                out.exif.assign(blob.begin(), blob.end());
+            }
+            if (!b.xmp.empty())
+                Exiv2::XmpParser::encode(out.xmp, b.xmp);
+        },
+        [&](const char*) {
+            out.exif.clear();
+            out.xmp.clear();
+        });
     return out;
 }
 

@@ -11,9 +11,14 @@ std::string fileMessage(const char* verb, const std::string& path, int err)
 }
 } // namespace
 
+std::string cannotOpenMessage(const std::string& path, int err)
+{
+    return fileMessage("Cannot open file", path, err);
+}
+
 void throwCannotOpen(const std::string& path, int err)
 {
-    throw FileError(fileMessage("Cannot open file", path, err));
+    throw FileError(cannotOpenMessage(path, err));
 }
 
 void throwCannotCreate(const std::string& path, int err)

@@ -9,7 +9,8 @@
 //  * a broken precondition (a size the caller should have checked, a layer that is not there)
 //    is a fault in the program and throws a std::logic_error; running out of memory throws
 //    std::bad_alloc. Both are caught at the window's error boundary and, per photo, by the
-//    batch tool, so neither takes the program down.
+//    batch tool, so neither takes the program down; the few other places that may catch
+//    everything are on scripts/catch-allowlist.txt.
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,7 @@ public:
 };
 
 // "Cannot open file " / "Cannot create file " + quoted path + ". " + the system's reason.
+std::string cannotOpenMessage(const std::string& path, int err);
 [[noreturn]] void throwCannotOpen(const std::string& path, int err);
 [[noreturn]] void throwCannotCreate(const std::string& path, int err);
 

@@ -10,8 +10,8 @@
 
 namespace mw {
 
-// Never throws for a bad or missing file: that comes back as a failed Status. A fault in the
-// program (std::logic_error) is not a bad file and is thrown.
+// A picture that does not decode comes back as a failed Status; a file that cannot be opened
+// throws FileError, as readImage() does.
 Status readThumbnail(const std::string& path, int boxWidth, int boxHeight, Image& out);
 
 } // namespace mw

@@ -5,7 +5,12 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <cerrno>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace mw {
 
@@ -39,14 +44,22 @@ QString unquote(QString v)
 
 } // namespace
 
-bool IniFile::load(const QString& path)
+Status IniFile::load(const QString& path)
 {
     m_path = path;
     m_lines.clear();
     m_eol = "\n";
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
+    // Opened here rather than by QFile, which keeps the system's reason to itself.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    const int err = fd < 0 ? errno : ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    QFile file;
+    if (err != 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        return Status::fail(cannotOpenMessage(native.toStdString(), err != 0 ? err : EIO));
+    }
     const QByteArray bytes = file.readAll();
     const qsizetype firstLf = bytes.indexOf('\n');
     if (firstLf > 0 && bytes.at(firstLf - 1) == '\r')
@@ -86,7 +99,7 @@ bool IniFile::load(const QString& path)
         }
         m_lines.push_back(std::move(line));
     }
-    return true;
+    return Status::ok();
 }
 
 QByteArray IniFile::toBytes() const

@@ -7,6 +7,8 @@
 //  * writing keeps every other section, key, comment and blank line as it was and replaces
 //    the file atomically (temporary file renamed over the old one) and durably.
 // Text is kept as 8-bit bytes (Latin-1 in, Latin-1 out), so nothing is lost on a round trip.
+#include "imaging/status.h"
+
 #include <QString>
 #include <QStringList>
 #include <QByteArray>
@@ -18,11 +20,13 @@ namespace mw {
 class IniFile {
 public:
     IniFile() = default;
-    explicit IniFile(const QString& path) { load(path); }
+    // A file that is missing or cannot be read reads as having no sections.
+    explicit IniFile(const QString& path) { (void)load(path); }
 
-    // Reads the file. A missing file gives an empty document and returns false; so does a
-    // file that cannot be read.
-    bool load(const QString& path);
+    // Reads the file. A missing file, or one that cannot be read, gives an empty document and
+    // a failure in the platform's words ("Cannot open file \"<path>\". <reason>"); a caller for
+    // whom that only means "no sections" may ignore it.
+    Status load(const QString& path);
     // Replaces the file at `path` (the loaded one when empty) atomically and durably. Throws
     // mw::FileError ("Cannot create file \"<path>\". <reason>") when it cannot be written.
     void save(const QString& path = {}) const;

@@ -11,6 +11,7 @@ namespace mw {
 
 QString describeException(std::exception_ptr error)
 {
+    // Part of the command boundary: rethrown only to be put into words.
     try {
         std::rethrow_exception(error);
     } catch (const std::bad_alloc&) {

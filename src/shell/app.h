@@ -31,6 +31,7 @@ void guarded(const DesktopServices& desktop, QWidget* parent, F&& command)
     try {
         std::forward<F>(command)();
     } catch (...) {
+        // The command boundary: a fault or a file error ends this command, not the program.
         reportException(desktop, parent, std::current_exception());
     }
 }

@@ -57,6 +57,7 @@ void BackgroundFraming::start(std::shared_ptr<const Image> photo, FramingRequest
             job->finished = true;
             return;
         } catch (...) {
+            // Thread hand-off: rethrown by the receiver on the window's thread.
             outcome.error = std::current_exception();
         }
         if (!job->cancelled) {

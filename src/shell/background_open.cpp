@@ -18,6 +18,7 @@ void BackgroundOpen::start(Read read, Done done)
         try {
             outcome.photo = std::make_shared<DecodedPhoto>(read());
         } catch (...) {
+            // Thread hand-off: rethrown by the receiver on the window's thread.
             outcome.error = std::current_exception();
         }
         return [this, generation, done, outcome] {

@@ -42,6 +42,7 @@ void BackgroundWork::start(Work work, std::function<void()> failed)
         try {
             finish = work();
         } catch (...) {
+            // Thread hand-off: rethrown on the owner's thread, where the command boundary reports it.
             finish = [error = std::current_exception(), failed] {
                 if (failed)
                     failed();

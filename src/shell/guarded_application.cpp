@@ -24,6 +24,7 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
+        // The window's error boundary: whatever escapes an event handler ends that handler only.
         reportLater(describeException(std::current_exception()));
     }
     return false;

@@ -61,6 +61,7 @@ int main(int argc, char** argv)
     try {
         window = std::make_unique<mw::TMWMainForm>(mw::systemDesktop());
     } catch (...) {
+        // main(): a window that cannot be made is told in a box before the program ends.
         mw::reportException(*mw::systemDesktop(), nullptr, std::current_exception());
         return 1;
     }

@@ -277,8 +277,8 @@ void TMWMainForm::openRememberedPhoto()
     if (m_openFileName.isEmpty())
         return;
     const QString remembered = m_openFileName;
-    m_opener->open(remembered, [this, remembered](const LoadOutcome& outcome) {
-        if (outcome.loaded())
+    m_opener->open(remembered, [this, remembered](const Status& outcome) {
+        if (bool(outcome))
             return;
         const QString sample = samplePhotoPath(m_desktop->programFolder());
         if (remembered == sample)

@@ -175,7 +175,7 @@ void TNewFrameForm::setPicturePath(const QString& path)
         const Status st = readImage(QFile::encodeName(path).toStdString(), picture);
         if (!st)
             problem = QStringLiteral("Cannot read image: %1").arg(QString::fromStdString(st.reason()));
-    } catch (const std::exception& e) {
+    } catch (const FileError& e) {
         problem = QString::fromUtf8(e.what());
     }
     if (problem.isEmpty()) {

@@ -31,8 +31,8 @@ void PhotoOpener::open(const QString& path, Arrived arrived)
             guarded(m_desktop, m_window, [&] {
                 if (read.error)
                     std::rethrow_exception(read.error);
-                const LoadOutcome outcome = m_document.adoptPhoto(std::move(*read.photo));
-                if (outcome.loaded())
+                const Status outcome = m_document.adoptPhoto(std::move(*read.photo));
+                if (bool(outcome))
                     emit photoArrived();
                 if (arrived)
                     arrived(outcome);
@@ -45,8 +45,8 @@ void PhotoOpener::open(const QString& path, Arrived arrived)
 
 void PhotoOpener::openReporting(const QString& path, std::function<void()> opened)
 {
-    open(path, [this, opened = std::move(opened)](const LoadOutcome& outcome) {
-        if (!outcome.loaded())
+    open(path, [this, opened = std::move(opened)](const Status& outcome) {
+        if (!bool(outcome))
             tellFailure(outcome);  // the previous photo stays
         else if (opened)
             opened();
@@ -56,7 +56,7 @@ void PhotoOpener::openReporting(const QString& path, std::function<void()> opene
 bool PhotoOpener::readNow(const QString& path)
 {
     supersede();
-    LoadOutcome outcome;
+    Status outcome = Status::ok();
     {
         WaitCursor wait;
         if (std::optional<DecodedPhoto> read = m_prefetch.take(path))
@@ -82,12 +82,12 @@ bool PhotoOpener::pending() const
     return m_reading->isRunning();
 }
 
-bool PhotoOpener::tellFailure(const LoadOutcome& outcome)
+bool PhotoOpener::tellFailure(const Status& outcome)
 {
-    if (outcome.loaded())
+    if (bool(outcome))
         return true;
     // Missing or undecodable: the previous photo and view stay as they were.
-    m_desktop.showMessage(m_window, QMessageBox::Warning, outcome.message);
+    m_desktop.showMessage(m_window, QMessageBox::Warning, QString::fromStdString(outcome.reason()));
     return false;
 }
 

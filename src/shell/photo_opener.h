@@ -22,7 +22,7 @@ class DesktopServices;
 class PhotoOpener : public QObject {
     Q_OBJECT
 public:
-    using Arrived = std::function<void(const LoadOutcome&)>;
+    using Arrived = std::function<void(const Status&)>;
 
     // `window` parents the message boxes `desktop` shows.
     PhotoOpener(PhotoDocument& document, const DesktopServices& desktop, QWidget* window);
@@ -57,7 +57,7 @@ signals:
     void superseded();
 
 private:
-    bool tellFailure(const LoadOutcome& outcome);
+    bool tellFailure(const Status& outcome);
 
     PhotoDocument& m_document;
     const DesktopServices& m_desktop;

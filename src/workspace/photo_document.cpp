@@ -36,15 +36,15 @@ DecodedPhoto PhotoDocument::decodePhoto(const QString& path)
     decoded.path = path;
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists() || info.isDir()) {
-        decoded.outcome = {LoadOutcome::Kind::NotFound, QStringLiteral("Cannot find file: ") + path};
+        decoded.outcome = Status::fail((QStringLiteral("Cannot find file: ") + path).toStdString());
         return decoded;
     }
     const Status status = readImage(QFile::encodeName(path).toStdString(), decoded.photo, decoded.metadata);  // may throw FileError
     if (!status || decoded.photo.isEmpty()) {
         const QString reason = status ? QStringLiteral("The file holds no picture.")
                                       : QString::fromStdString(status.reason());
-        decoded.outcome = {LoadOutcome::Kind::Undecodable,
-                           QStringLiteral("Cannot read image: ") + path + QLatin1Char('\n') + reason};
+        decoded.outcome =
+            Status::fail((QStringLiteral("Cannot read image: ") + path + QLatin1Char('\n') + reason).toStdString());
         decoded.photo.clear();
     }
     return decoded;
@@ -62,15 +62,15 @@ void PhotoDocument::checkReadable(const QString& path)
     std::fclose(file);
 }
 
-LoadOutcome PhotoDocument::loadPhoto(const QString& path)
+Status PhotoDocument::loadPhoto(const QString& path)
 {
     return adoptPhoto(decodePhoto(path));
 }
 
-LoadOutcome PhotoDocument::adoptPhoto(DecodedPhoto decoded)
+Status PhotoDocument::adoptPhoto(DecodedPhoto decoded)
 {
     // A failure leaves the current photo and view as they are.
-    if (!decoded.outcome.loaded())
+    if (!decoded.outcome)
         return decoded.outcome;
     Image photo = std::move(decoded.photo);
     PhotoMetadata metadata = std::move(decoded.metadata);
@@ -84,7 +84,7 @@ LoadOutcome PhotoDocument::adoptPhoto(DecodedPhoto decoded)
     // The step belongs to the framed picture of the previous photo; keeping it would let Undo
     // put that picture back over the new photo.
     dropUndoStep();
-    return {};
+    return Status::ok();
 }
 
 void PhotoDocument::pastePhoto(Image picture)

@@ -7,6 +7,7 @@
 #include "imaging/image.h"
 #include "imaging/photo_metadata.h"
 #include "imaging/selection.h"
+#include "imaging/status.h"
 
 #include <QString>
 
@@ -14,17 +15,6 @@
 #include <optional>
 
 namespace mw {
-
-struct LoadOutcome {
-    enum class Kind {
-        Loaded,       // the photo replaced the previous one
-        NotFound,     // no file at the path: warn with `message`, nothing changed
-        Undecodable,  // the file exists but is no readable image: tell `message`, nothing changed
-    };
-    Kind kind = Kind::Loaded;
-    QString message;  // empty when loaded
-    bool loaded() const { return kind == Kind::Loaded; }
-};
 
 // The Edit menu's states and the main view's mouse behaviour, derived from the workspace.
 struct EditMenuState {
@@ -40,7 +30,9 @@ struct EditMenuState {
 // window opens at start is read while the window is made and shown).
 struct DecodedPhoto {
     QString path;
-    LoadOutcome outcome;  // Loaded, or why not
+    // Read, or why not: "Cannot find file: <path>" when nothing is there, "Cannot read image:
+    // <path>" and the reason on the next line when it is no readable picture.
+    Status outcome = Status::ok();
     Image photo;
     PhotoMetadata metadata;
 };
@@ -56,12 +48,13 @@ public:
     // an open that reads on another thread tells that at once, before its command ends.
     static void checkReadable(const QString& path);
     // Takes a read photo in, as loadPhoto() does after reading it.
-    LoadOutcome adoptPhoto(DecodedPhoto decoded);
+    // A failure (the read's) changes nothing.
+    Status adoptPhoto(DecodedPhoto decoded);
 
     // Reads the photo (upright per its EXIF orientation). On success the photo and the shown
     // image are replaced, the framed state and the undo step are cleared.
     // Throws mw::FileError when the file exists but cannot be opened (nothing changes then).
-    LoadOutcome loadPhoto(const QString& path);
+    Status loadPhoto(const QString& path);
 
     // Takes a picture from the clipboard. An empty image (the clipboard could not be read)
     // keeps the current photo but still shows it unframed again.

@@ -153,6 +153,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"UnreadablePhoto", {"missing.png"}, false, 1, "missing.png"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
+// A sheet that cannot be created is told as the system words it, and the program ends with a
+// failed status rather than on an escaped exception.
+TEST_F(ContactSheet, ASheetThatCannotBeCreatedIsTold)
+{
+    const path out = dir / "nowhere" / "sheet.jpg";
+    const ToolRun r = runTool({"--contact-sheet", out.string(), "--library", library(), photo("p.png").string()});
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("mountwell-frame: Cannot create file \"" + out.string() + "\"."), std::string::npos)
+        << r.output;
+    EXPECT_FALSE(mwtest::fs::exists(out));
+}
+
 // A frame with a missing piece gets a tile saying so; the sheet is still written, with a
 // failed status, and the other frames are tried on as usual.
 TEST_F(ContactSheet, FrameWithAMissingPieceIsReportedInItsTile)

@@ -211,16 +211,17 @@ TEST(MatGeometry, LengthsReadWithTheirUnits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        std::string why;
-        const std::optional<mw::MatLength> l = mw::parseMatLength(c.text, &why);
-        ASSERT_EQ(l.has_value(), c.ok) << why;
+        const mw::Result<mw::MatLength> l = mw::parseMatLength(c.text);
+        ASSERT_EQ(l.isOk(), c.ok) << l.reason();
         if (!c.ok) {
-            EXPECT_FALSE(why.empty());
+            EXPECT_FALSE(l.reason().empty());
             continue;
         }
         EXPECT_EQ(l->value, c.value);
         EXPECT_EQ(l->unit, c.unit);
-        EXPECT_EQ(mw::parseMatLength(mw::matLengthText(*l)), l);
+        const mw::Result<mw::MatLength> again = mw::parseMatLength(mw::matLengthText(*l));
+        ASSERT_TRUE(again) << again.reason();
+        EXPECT_EQ(*again, *l);
     }
 }
 

@@ -73,7 +73,9 @@ TEST(IniFile, MissingFileIsEmpty)
 {
     QTemporaryDir dir;
     IniFile ini;
-    EXPECT_FALSE(ini.load(dir.filePath("none.ini")));
+    const mw::Status read = ini.load(dir.filePath("none.ini"));
+    EXPECT_FALSE(read);
+    EXPECT_EQ(read.reason(), "Cannot open file \"" + dir.filePath("none.ini").toStdString() + "\". No such file or directory");
     EXPECT_TRUE(ini.sections().isEmpty());
     EXPECT_EQ(ini.readInteger("a", "b", 9), 9);
 }

@@ -355,10 +355,13 @@ void FrameBrowserTest::largeJpegThumbnailIsDecodedReduced()
     QCOMPARE(reduced.height(), 150);
     QVERIFY(readThumbnail(QFile::encodeName(path).toStdString(), 500, 300, reduced));
     QCOMPARE(reduced.width(), 800);
-    // Not a JPEG after all: decoded by what it is not; a failure, never an exception.
+    // Not a JPEG after all: decoded by what it is not; a failure, not an exception. A file that
+    // is not there is one that cannot be opened.
     writeBytes(m_program->filePath("fake_thumb.jpg"), "GIF89a");
     QVERIFY(!readThumbnail(QFile::encodeName(m_program->filePath("fake_thumb.jpg")).toStdString(), 80, 60, reduced));
-    QVERIFY(!readThumbnail(QFile::encodeName(m_program->filePath("missing_thumb.jpg")).toStdString(), 80, 60, reduced));
+    QVERIFY_THROWS_EXCEPTION(
+        FileError, (void)readThumbnail(QFile::encodeName(m_program->filePath("missing_thumb.jpg")).toStdString(), 80,
+                                       60, reduced));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -109,8 +109,8 @@ TEST_F(PhotoDocumentTest, LoadReadsUpperCaseExtensionsAndEntersEditingState)
     const QString path = writePhoto(QStringLiteral("photo.PNG"), positionImage(30, 20, 9));
     PhotoDocument doc;
     doc.setFramedResult(positionImage(40, 30, 1), PictureBeforeShadow::whole(positionImage(40, 30, 2)));
-    const LoadOutcome r = doc.loadPhoto(path);
-    ASSERT_TRUE(r.loaded()) << r.message.toStdString();
+    const Status r = doc.loadPhoto(path);
+    ASSERT_TRUE(r) << r.reason();
     EXPECT_EQ(doc.originalPhoto().pixel(3, 4), (Rgba{3, 4, 9, 255}));
     EXPECT_EQ(doc.shownImage(), doc.originalPhoto());
     EXPECT_FALSE(doc.frameApplied());
@@ -123,9 +123,9 @@ TEST_F(PhotoDocumentTest, MissingFileWarnsAndChangesNothing)
     doc.pastePhoto(positionImage(30, 20, 9));
     doc.setFramedResult(positionImage(40, 30, 1), std::nullopt);
     const QString path = m_dir.filePath(QStringLiteral("nope.jpg"));
-    const LoadOutcome r = doc.loadPhoto(path);
-    EXPECT_EQ(r.kind, LoadOutcome::Kind::NotFound);
-    EXPECT_EQ(r.message, QStringLiteral("Cannot find file: ") + path);
+    const Status r = doc.loadPhoto(path);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.reason(), "Cannot find file: " + path.toStdString());
     EXPECT_EQ(doc.originalPhoto().pixel(0, 0).b, 9);
     EXPECT_EQ(doc.shownImage().pixel(0, 0).b, 1);
     EXPECT_TRUE(doc.frameApplied());
@@ -146,10 +146,11 @@ TEST_F(PhotoDocumentTest, UndecodableFileKeepsPreviousPhotoWithMessage)
         PhotoDocument doc;
         doc.pastePhoto(positionImage(30, 20, 9));
         const QString path = writeBytes(QString::fromLatin1(c.name), c.bytes);
-        const LoadOutcome r = doc.loadPhoto(path);
-        EXPECT_EQ(r.kind, LoadOutcome::Kind::Undecodable);
-        EXPECT_TRUE(r.message.startsWith(QStringLiteral("Cannot read image: ") + path)) << r.message.toStdString();
-        EXPECT_GT(r.message.size(), (QStringLiteral("Cannot read image: ") + path).size()) << "a reason follows";
+        const Status r = doc.loadPhoto(path);
+        EXPECT_FALSE(r);
+        const std::string head = "Cannot read image: " + path.toStdString() + "\n";
+        EXPECT_EQ(r.reason().rfind(head, 0), 0u) << r.reason();
+        EXPECT_GT(r.reason().size(), head.size()) << "a reason follows";
         EXPECT_EQ(doc.originalPhoto().width(), 30);
         EXPECT_EQ(doc.originalPhoto().pixel(1, 1).b, 9);
         EXPECT_EQ(doc.shownImage(), doc.originalPhoto());
@@ -173,15 +174,16 @@ TEST_F(PhotoDocumentTest, ReadAheadPhotoIsTakenOnceAndAsIfReadThen)
     ASSERT_TRUE(read.has_value());
     EXPECT_FALSE(prefetch.take(good).has_value()) << "handed over once";
     PhotoDocument ahead, now;
-    ASSERT_TRUE(ahead.adoptPhoto(std::move(*read)).loaded());
-    ASSERT_TRUE(now.loadPhoto(good).loaded());
+    ASSERT_TRUE(ahead.adoptPhoto(std::move(*read)));
+    ASSERT_TRUE(now.loadPhoto(good));
     EXPECT_EQ(ahead.originalPhoto(), now.originalPhoto());
     EXPECT_EQ(ahead.shownImage(), now.shownImage());
 
     PhotoDocument doc;
     doc.pastePhoto(positionImage(30, 20, 9));
-    EXPECT_EQ(doc.adoptPhoto(*prefetch.take(bad)).kind, LoadOutcome::Kind::Undecodable);
-    EXPECT_EQ(doc.adoptPhoto(*prefetch.take(m_dir.filePath("gone.jpg"))).kind, LoadOutcome::Kind::NotFound);
+    EXPECT_EQ(doc.adoptPhoto(*prefetch.take(bad)).reason().rfind("Cannot read image: ", 0), 0u);
+    EXPECT_EQ(doc.adoptPhoto(*prefetch.take(m_dir.filePath("gone.jpg"))).reason(),
+              "Cannot find file: " + m_dir.filePath("gone.jpg").toStdString());
     EXPECT_EQ(doc.originalPhoto().pixel(1, 1).b, 9) << "a failed read changes nothing";
 }
 
@@ -192,7 +194,7 @@ TEST_F(PhotoDocumentTest, UndoStepLivesUntilANewPhotoArrives)
     const QString path = writePhoto(QStringLiteral("b.png"), positionImage(16, 16, 5));
     struct Case { const char* name; std::function<void(PhotoDocument&)> newPhoto; };
     const Case cases[] = {
-        {"load", [&](PhotoDocument& d) { ASSERT_TRUE(d.loadPhoto(path).loaded()); }},
+        {"load", [&](PhotoDocument& d) { ASSERT_TRUE(d.loadPhoto(path).isOk()); }},
         {"paste", [](PhotoDocument& d) { d.pastePhoto(positionImage(16, 16, 6)); }},
         {"failed paste", [](PhotoDocument& d) { d.pastePhoto(Image()); }},
     };
@@ -287,7 +289,7 @@ TEST_F(PhotoDocumentTest, CameraDataReachSaveAsAndCopyButNotAPastedPicture)
         image->writeMetadata();
     }
     PhotoDocument doc;
-    ASSERT_TRUE(doc.loadPhoto(photoPath).loaded());
+    ASSERT_TRUE(doc.loadPhoto(photoPath).isOk());
     const Image framed = positionImage(50, 40, 2);
     const auto makeOf = [](const uint8_t* data, size_t size) {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(data, long(size));
@@ -297,7 +299,7 @@ TEST_F(PhotoDocumentTest, CameraDataReachSaveAsAndCopyButNotAPastedPicture)
     };
 
     const QString saved = m_dir.filePath(QStringLiteral("framed.png"));
-    ASSERT_TRUE(saveResult(saved, framed, doc.photoMetadata()).ok);
+    ASSERT_TRUE(saveResult(saved, framed, doc.photoMetadata()));
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray savedBytes = file.readAll();
@@ -323,12 +325,12 @@ TEST_F(PhotoDocumentTest, ColourConversionsFollowThePhotosProfile)
         options.metadata = &metadata;
         const QString path = m_dir.filePath(wide ? QStringLiteral("p3.png") : QStringLiteral("srgb.png"));
         ASSERT_TRUE(writeImage(QFile::encodeName(path).toStdString(), positionImage(20, 10, 1), options));
-        ASSERT_TRUE(doc.loadPhoto(path).loaded());
+        ASSERT_TRUE(doc.loadPhoto(path).isOk());
         EXPECT_EQ(doc.frameColours() != nullptr, wide);
         EXPECT_EQ(doc.screenColours() != nullptr, wide);
         EXPECT_EQ(doc.photoMetadata().icc, metadata.icc);
     }
-    ASSERT_TRUE(doc.loadPhoto(m_dir.filePath(QStringLiteral("p3.png"))).loaded());
+    ASSERT_TRUE(doc.loadPhoto(m_dir.filePath(QStringLiteral("p3.png"))).isOk());
     doc.pastePhoto(positionImage(10, 10, 1));
     EXPECT_EQ(doc.frameColours(), nullptr);
     EXPECT_EQ(doc.screenColours(), nullptr);

@@ -68,7 +68,7 @@ mw::PhotoMetadata streamedPhotoMetadata(const std::string& photoPath) {
         return mw::readPhotoMetadataFile(photoPath);
     try {
         return mw::readPhotoMetadata(mw::readFileBytes(photoPath));
-    } catch (const std::exception&) {
+    } catch (const mw::FileError&) {
         return {};  // as the file reader gives; the framing reports an unreadable photo
     }
 }
@@ -227,6 +227,7 @@ void runPhotoBatch(const BatchSettings& settings, const std::vector<std::string>
                 } catch (const std::bad_alloc&) {
                     outcome.status = Status::fail("not enough memory");
                 } catch (const std::exception& e) {
+                    // The per-photo guard: a file error or a fault fails this photo, not the batch.
                     outcome.status = Status::fail(e.what());
                 }
             }

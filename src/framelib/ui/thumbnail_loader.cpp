@@ -1,12 +1,14 @@
 #include "framelib/ui/thumbnail_loader.h"
 
 #include "framelib/library_check.h"
+#include "imaging/status.h"
 #include "imaging/thumbnail.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 
 namespace mw {
 
@@ -24,8 +26,12 @@ namespace {
 QImage decodeThumbnail(const QString& path, QSize pixelBox)
 {
     Image decoded;
-    if (!readThumbnail(QFile::encodeName(path).toStdString(), pixelBox.width(), pixelBox.height(), decoded))
-        return {};
+    try {
+        if (!readThumbnail(QFile::encodeName(path).toStdString(), pixelBox.width(), pixelBox.height(), decoded))
+            return {};
+    } catch (const FileError&) {
+        return {};  // a thumbnail that cannot be opened shows the placeholder, as one that does not decode
+    }
     // Wrapped, not copied: fitToBox makes the one copy the cell keeps.
     const QImage wrapped(decoded.data(), decoded.width(), decoded.height(), qsizetype(decoded.stride()),
                          decoded.hasAlpha() ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
@@ -85,8 +91,7 @@ void ThumbnailLoader::start(int listing, const QStringList& paths, QSize box, qr
             for (int row = batch->next++; row < batch->paths.size() && !batch->cancelled; row = batch->next++) {
                 QImage picture;
                 QString problem;
-                // Nothing may escape a pool task: the program would end. A cell whose work
-                // failed (out of memory) shows the placeholder and says why.
+                std::exception_ptr fault;
                 try {
                     picture = decodeThumbnail(batch->paths[row], batch->pixelBox);
                     if (!picture.isNull())
@@ -98,14 +103,19 @@ void ThumbnailLoader::start(int listing, const QStringList& paths, QSize box, qr
                     if (picture.isNull())
                         problems.prepend(QStringLiteral("the thumbnail does not decode"));
                     problem = problems.join(QStringLiteral("; "));
-                } catch (const std::exception& e) {
+                } catch (...) {
+                    // Thread hand-off: nothing may escape a pool task (the program would end), so
+                    // a fault (out of memory, a bug) is rethrown on the loader's thread below.
                     picture = QImage();
-                    problem = QStringLiteral("the frame could not be checked: %1").arg(QString::fromUtf8(e.what()));
+                    fault = std::current_exception();
                 }
                 if (batch->cancelled)
                     return;
-                // Queued to the loader's thread; the destructor waits for this worker first.
+                // Queued to the loader's thread; the destructor waits for this worker first. The
+                // cell of a fault keeps its placeholder and the listing still fills.
                 emit pictureReady(batch->listing, row, picture, problem);
+                if (fault)
+                    QMetaObject::invokeMethod(this, [fault] { std::rethrow_exception(fault); }, Qt::QueuedConnection);
             }
         });
     }

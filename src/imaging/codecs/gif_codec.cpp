@@ -36,12 +36,20 @@ extern "C" int gifRead(GifFileType* gif, GifByteType* buf, int n)
     return int(count);
 }
 
+// The encoder's output; an exception of the C++ side is kept here while giflib unwinds.
+struct GifSink {
+    std::vector<uint8_t> bytes;
+    std::exception_ptr fault;
+};
+
 extern "C" int gifWrite(GifFileType* gif, const GifByteType* buf, int n)
 {
-    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+    auto* sink = static_cast<GifSink*>(gif->UserData);
     try {
-        out->insert(out->end(), buf, buf + n);
+        sink->bytes.insert(sink->bytes.end(), buf, buf + n);
     } catch (...) {
+        // C callback: no exception may cross giflib; rethrown once EGifCloseFile has returned.
+        sink->fault = std::current_exception();
         return 0;
     }
     return n;
@@ -326,7 +334,7 @@ Status decodeGif(Bytes in, Image& out, DecodeExtras&)
             return size;
         if (Status size = checkDecodeSize(desc.Width, desc.Height); !size)
             return size;
-        try {
+        {
             Image img(screenW, screenH, true, Rgba{0, 0, 0, 0});
             std::vector<GifPixelType> line(size_t(desc.Width));
             bool anyTransparent = desc.Left > 0 || desc.Top > 0 || desc.Left + desc.Width < screenW ||
@@ -370,8 +378,6 @@ Status decodeGif(Bytes in, Image& out, DecodeExtras&)
             img.setBitsPerPixel(8);
             out = std::move(img);
             return Status::ok();
-        } catch (const std::bad_alloc&) {
-            return Status::fail("not enough memory for the image");
         }
     }
 }
@@ -382,7 +388,7 @@ Status encodeGif(const Image& image, std::vector<uint8_t>& out)
         return Status::fail("there is no image to write");
     if (image.width() > 65535 || image.height() > 65535)
         return Status::fail("the image is too large for GIF");
-    try {
+    {
         Palette pal;
         if (!exactPalette(image, pal)) {
             pal = Palette{};
@@ -395,9 +401,9 @@ Status encodeGif(const Image& image, std::vector<uint8_t>& out)
         for (size_t i = 0; i < pal.colours.size(); ++i)
             colours[i] = GifColorType{pal.colours[i].r, pal.colours[i].g, pal.colours[i].b};
 
-        std::vector<uint8_t> bytes;
+        GifSink sink;
         int err = 0;
-        GifFileType* gif = EGifOpen(&bytes, gifWrite, &err);
+        GifFileType* gif = EGifOpen(&sink, gifWrite, &err);
         if (!gif)
             return Status::fail(gifReason(err, "cannot start the encoder"));
         ColorMapObject* map = GifMakeMapObject(1 << bits, colours.data());
@@ -420,14 +426,14 @@ Status encodeGif(const Image& image, std::vector<uint8_t>& out)
             GifFreeMapObject(map);
         int closeError = 0;
         const bool closed = EGifCloseFile(gif, &closeError) != GIF_ERROR;
+        if (sink.fault)
+            std::rethrow_exception(sink.fault);
         if (!ok)
             return Status::fail(gifReason(writeError, "cannot write the image"));
         if (!closed)
             return Status::fail(gifReason(closeError, "cannot finish the file"));
-        out = std::move(bytes);
+        out = std::move(sink.bytes);
         return Status::ok();
-    } catch (const std::bad_alloc&) {
-        return Status::fail("not enough memory for the GIF data");
     }
 }
 

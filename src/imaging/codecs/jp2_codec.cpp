@@ -20,6 +20,7 @@ namespace {
 
 struct Messages {
     std::string error;
+    std::exception_ptr fault;  // thrown while the message was kept; rethrown by failWith()
 };
 
 extern "C" void opjError(const char* msg, void* data)
@@ -32,6 +33,8 @@ extern "C" void opjError(const char* msg, void* data)
         while (!m->error.empty() && (m->error.back() == '\n' || m->error.back() == ' '))
             m->error.pop_back();
     } catch (...) {
+        // C callback: no exception may cross OpenJPEG; rethrown once the failed call returned.
+        m->fault = std::current_exception();
     }
 }
 
@@ -80,6 +83,7 @@ extern "C" OPJ_BOOL streamSeek(OPJ_OFF_T to, void* user)
 struct WriteStream {
     std::vector<uint8_t>* out;
     uint64_t pos;
+    std::exception_ptr fault = nullptr;  // rethrown once the encoder has returned
 };
 
 extern "C" OPJ_SIZE_T streamWrite(void* buf, OPJ_SIZE_T n, void* user)
@@ -92,6 +96,8 @@ extern "C" OPJ_SIZE_T streamWrite(void* buf, OPJ_SIZE_T n, void* user)
         s->pos += n;
         return n;
     } catch (...) {
+        // C callback: no exception may cross OpenJPEG; rethrown once the encoder returned.
+        s->fault = std::current_exception();
         return OPJ_SIZE_T(-1);
     }
 }
@@ -146,6 +152,8 @@ void useThreads(opj_codec_t* codec)
 
 Status failWith(const Messages& m, const char* fallback)
 {
+    if (m.fault)
+        std::rethrow_exception(m.fault);
     return Status::fail(std::string("JPEG 2000: ") + (m.error.empty() ? fallback : m.error.c_str()));
 }
 
@@ -248,47 +256,43 @@ Status decodeJp2(Bytes in, Image& out, DecodeExtras&)
     const bool ycc = colour && (im.color_space == OPJ_CLRSPC_SYCC ||
                                 (im.color_space == OPJ_CLRSPC_UNSPECIFIED && subsampledChroma));
 
-    try {
-        Image img(int(width), int(height), alphaIndex >= 0);
-        const int chan[4] = {0, colour ? 1 : 0, colour ? 2 : 0, alphaIndex};
-        for (int y = 0; y < img.height(); ++y) {
-            uint8_t* d = img.row(y);
-            for (int ch = 0; ch < 4; ++ch) {
-                if (chan[ch] < 0)
-                    continue;
-                const opj_image_comp_t& comp = im.comps[chan[ch]];
-                const Scaler scale(comp);
-                const OPJ_UINT32 cy = std::min<OPJ_UINT32>(OPJ_UINT32(y) / comp.dy, comp.h - 1);
-                const OPJ_INT32* src = comp.data + size_t(cy) * comp.w;
-                if (comp.dx == 1 && comp.w >= OPJ_UINT32(img.width())) {
-                    for (int x = 0; x < img.width(); ++x)
-                        d[x * 4 + ch] = scale(src[x]);
-                } else {
-                    for (int x = 0; x < img.width(); ++x)
-                        d[x * 4 + ch] = scale(src[std::min<OPJ_UINT32>(OPJ_UINT32(x) / comp.dx, comp.w - 1)]);
-                }
-            }
-            if (ycc) {
-                for (int x = 0; x < img.width(); ++x) {
-                    uint8_t* p = d + x * 4;
-                    const int yv = p[0], cb = p[1] - 128, cr = p[2] - 128;
-                    p[0] = uint8_t(std::clamp(yv + ((91881 * cr + 32768) >> 16), 0, 255));
-                    p[1] = uint8_t(std::clamp(yv - ((22554 * cb + 46802 * cr + 32768) >> 16), 0, 255));
-                    p[2] = uint8_t(std::clamp(yv + ((116130 * cb + 32768) >> 16), 0, 255));
-                }
+    Image img(int(width), int(height), alphaIndex >= 0);
+    const int chan[4] = {0, colour ? 1 : 0, colour ? 2 : 0, alphaIndex};
+    for (int y = 0; y < img.height(); ++y) {
+        uint8_t* d = img.row(y);
+        for (int ch = 0; ch < 4; ++ch) {
+            if (chan[ch] < 0)
+                continue;
+            const opj_image_comp_t& comp = im.comps[chan[ch]];
+            const Scaler scale(comp);
+            const OPJ_UINT32 cy = std::min<OPJ_UINT32>(OPJ_UINT32(y) / comp.dy, comp.h - 1);
+            const OPJ_INT32* src = comp.data + size_t(cy) * comp.w;
+            if (comp.dx == 1 && comp.w >= OPJ_UINT32(img.width())) {
+                for (int x = 0; x < img.width(); ++x)
+                    d[x * 4 + ch] = scale(src[x]);
+            } else {
+                for (int x = 0; x < img.width(); ++x)
+                    d[x * 4 + ch] = scale(src[std::min<OPJ_UINT32>(OPJ_UINT32(x) / comp.dx, comp.w - 1)]);
             }
         }
-        if (alphaIndex >= 0)
-            img.setBitsPerPixel(32);
-        else if (colour)
-            img.setBitsPerPixel(24);
-        else
-            img.setBitsPerPixel(im.comps[0].prec == 1 ? 1 : 8);
-        out = std::move(img);
-        return Status::ok();
-    } catch (const std::bad_alloc&) {
-        return Status::fail("not enough memory for the image");
+        if (ycc) {
+            for (int x = 0; x < img.width(); ++x) {
+                uint8_t* p = d + x * 4;
+                const int yv = p[0], cb = p[1] - 128, cr = p[2] - 128;
+                p[0] = uint8_t(std::clamp(yv + ((91881 * cr + 32768) >> 16), 0, 255));
+                p[1] = uint8_t(std::clamp(yv - ((22554 * cb + 46802 * cr + 32768) >> 16), 0, 255));
+                p[2] = uint8_t(std::clamp(yv + ((116130 * cb + 32768) >> 16), 0, 255));
+            }
+        }
     }
+    if (alphaIndex >= 0)
+        img.setBitsPerPixel(32);
+    else if (colour)
+        img.setBitsPerPixel(24);
+    else
+        img.setBitsPerPixel(im.comps[0].prec == 1 ? 1 : 8);
+    out = std::move(img);
+    return Status::ok();
 }
 
 Status encodeJp2(const Image& image, std::vector<uint8_t>& out, bool codestream)
@@ -297,75 +301,74 @@ Status encodeJp2(const Image& image, std::vector<uint8_t>& out, bool codestream)
         return Status::fail("there is no image to write");
     const OPJ_UINT32 w = OPJ_UINT32(image.width()), h = OPJ_UINT32(image.height());
     const OPJ_UINT32 numcomps = image.hasAlpha() ? 4 : 3;
-    try {
-        OpjObjects o;
-        opj_image_cmptparm_t cp[4];
-        std::memset(cp, 0, sizeof cp);
-        for (OPJ_UINT32 c = 0; c < numcomps; ++c) {
-            cp[c].dx = cp[c].dy = 1;
-            cp[c].w = w;
-            cp[c].h = h;
-            cp[c].prec = 8;
-            cp[c].sgnd = 0;
-        }
-        o.image = opj_image_create(numcomps, cp, OPJ_CLRSPC_SRGB);
-        if (!o.image)
-            return Status::fail("not enough memory for the JPEG 2000 image");
-        o.image->x0 = o.image->y0 = 0;
-        o.image->x1 = w;
-        o.image->y1 = h;
-        if (numcomps == 4)
-            o.image->comps[3].alpha = 1;
-        for (OPJ_UINT32 y = 0; y < h; ++y) {
-            const uint8_t* s = image.row(int(y));
-            const size_t base = size_t(y) * w;
-            for (OPJ_UINT32 x = 0; x < w; ++x, s += 4)
-                for (OPJ_UINT32 c = 0; c < numcomps; ++c)
-                    o.image->comps[c].data[base + x] = s[c];
-        }
-
-        opj_cparameters_t params;
-        opj_set_default_encoder_parameters(&params);
-        params.tcp_numlayers = 1;
-        params.tcp_rates[0] = 0;  // no rate target: lossless
-        params.cp_disto_alloc = 1;
-        params.irreversible = 0;  // 5-3 wavelet
-        params.tcp_mct = 1;       // reversible colour transform
-        // Each resolution level halves the image; a level smaller than one pixel is refused.
-        int levels = 1;
-        while (levels < 6 && (std::min(w, h) >> levels) >= 1)
-            ++levels;
-        params.numresolution = levels;
-
-        Messages messages;
-        o.codec = opj_create_compress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
-        if (!o.codec)
-            return Status::fail("cannot start the JPEG 2000 encoder");
-        setHandlers(o.codec, &messages);
-        if (!opj_setup_encoder(o.codec, &params, o.image))
-            return failWith(messages, "cannot set up the encoder");
-        useThreads(o.codec);
-
-        std::vector<uint8_t> bytes;
-        WriteStream sink{&bytes, 0};
-        o.stream = opj_stream_create(1 << 16, OPJ_FALSE);
-        if (!o.stream)
-            return Status::fail("cannot start the JPEG 2000 encoder");
-        opj_stream_set_user_data(o.stream, &sink, nullptr);
-        opj_stream_set_write_function(o.stream, streamWrite);
-        opj_stream_set_skip_function(o.stream, streamWriteSkip);
-        opj_stream_set_seek_function(o.stream, streamWriteSeek);
-        if (!opj_start_compress(o.codec, o.image, o.stream) || !opj_encode(o.codec, o.stream) ||
-            !opj_end_compress(o.codec, o.stream))
-            return failWith(messages, "cannot encode the image");
-        // End of compression has flushed everything into `bytes`.
-        opj_stream_destroy(o.stream);
-        o.stream = nullptr;
-        out = std::move(bytes);
-        return Status::ok();
-    } catch (const std::bad_alloc&) {
-        return Status::fail("not enough memory for the JPEG 2000 data");
+    OpjObjects o;
+    opj_image_cmptparm_t cp[4];
+    std::memset(cp, 0, sizeof cp);
+    for (OPJ_UINT32 c = 0; c < numcomps; ++c) {
+        cp[c].dx = cp[c].dy = 1;
+        cp[c].w = w;
+        cp[c].h = h;
+        cp[c].prec = 8;
+        cp[c].sgnd = 0;
     }
+    o.image = opj_image_create(numcomps, cp, OPJ_CLRSPC_SRGB);
+    if (!o.image)
+        throw std::bad_alloc();  // the only reason the image is not made
+    o.image->x0 = o.image->y0 = 0;
+    o.image->x1 = w;
+    o.image->y1 = h;
+    if (numcomps == 4)
+        o.image->comps[3].alpha = 1;
+    for (OPJ_UINT32 y = 0; y < h; ++y) {
+        const uint8_t* s = image.row(int(y));
+        const size_t base = size_t(y) * w;
+        for (OPJ_UINT32 x = 0; x < w; ++x, s += 4)
+            for (OPJ_UINT32 c = 0; c < numcomps; ++c)
+                o.image->comps[c].data[base + x] = s[c];
+    }
+
+    opj_cparameters_t params;
+    opj_set_default_encoder_parameters(&params);
+    params.tcp_numlayers = 1;
+    params.tcp_rates[0] = 0;  // no rate target: lossless
+    params.cp_disto_alloc = 1;
+    params.irreversible = 0;  // 5-3 wavelet
+    params.tcp_mct = 1;       // reversible colour transform
+    // Each resolution level halves the image; a level smaller than one pixel is refused.
+    int levels = 1;
+    while (levels < 6 && (std::min(w, h) >> levels) >= 1)
+        ++levels;
+    params.numresolution = levels;
+
+    Messages messages;
+    o.codec = opj_create_compress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
+    if (!o.codec)
+        return Status::fail("cannot start the JPEG 2000 encoder");
+    setHandlers(o.codec, &messages);
+    if (!opj_setup_encoder(o.codec, &params, o.image))
+        return failWith(messages, "cannot set up the encoder");
+    useThreads(o.codec);
+
+    std::vector<uint8_t> bytes;
+    WriteStream sink{&bytes, 0};
+    o.stream = opj_stream_create(1 << 16, OPJ_FALSE);
+    if (!o.stream)
+        return Status::fail("cannot start the JPEG 2000 encoder");
+    opj_stream_set_user_data(o.stream, &sink, nullptr);
+    opj_stream_set_write_function(o.stream, streamWrite);
+    opj_stream_set_skip_function(o.stream, streamWriteSkip);
+    opj_stream_set_seek_function(o.stream, streamWriteSeek);
+    const bool encoded = opj_start_compress(o.codec, o.image, o.stream) && opj_encode(o.codec, o.stream) &&
+                         opj_end_compress(o.codec, o.stream);
+    if (sink.fault)
+        std::rethrow_exception(sink.fault);
+    if (!encoded)
+        return failWith(messages, "cannot encode the image");
+    // End of compression has flushed everything into `bytes`.
+    opj_stream_destroy(o.stream);
+    o.stream = nullptr;
+    out = std::move(bytes);
+    return Status::ok();
 }
 
 } // namespace mw::codecs

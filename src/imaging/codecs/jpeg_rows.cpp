@@ -15,8 +15,10 @@
 #include <unistd.h>
 #include <csetjmp>
 #include <cstdlib>
+#include <exception>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace mw {
 
@@ -390,6 +392,7 @@ struct JpegRowWriter::State {
     ByteSink sink;          // or this one
     jpeg_destination_mgr sinkDestination;
     std::unique_ptr<uint8_t[]> sinkChunk;
+    std::exception_ptr sinkFault;  // thrown by the sink inside libjpeg; rethrown by writeFailed()
     double dotsPerInch = 0.0;
 };
 
@@ -399,6 +402,15 @@ bool startWriting(JpegRowWriter::State* s, JDIMENSION width, JDIMENSION height, 
 bool writeScanlines(JpegRowWriter::State* s, JSAMPROW* rows, JDIMENSION count);
 bool writeMarkerSegment(JpegRowWriter::State* s, int code, const uint8_t* data, unsigned size);
 bool finishWriting(JpegRowWriter::State* s);
+
+// After a libjpeg call failed: the writer is spent, and an exception the sink threw goes on.
+Status writeFailed(JpegRowWriter::State* s)
+{
+    s->failed = true;
+    if (s->sinkFault)
+        std::rethrow_exception(std::exchange(s->sinkFault, nullptr));
+    return failure(s->err.message);
+}
 
 } // namespace
 
@@ -432,10 +444,8 @@ Status JpegRowWriter::start(int width, int height, int quality, ByteSink sink)
         m->sink = std::move(sink);
         m->sinkChunk.reset(new uint8_t[kFileChunk]);
     }
-    if (!startWriting(m.get(), JDIMENSION(width), JDIMENSION(height), std::clamp(quality, 1, 100))) {
-        m->failed = true;
-        return failure(m->err.message);
-    }
+    if (!startWriting(m.get(), JDIMENSION(width), JDIMENSION(height), std::clamp(quality, 1, 100)))
+        return writeFailed(m.get());
     m->started = true;
     return Status::ok();
 }
@@ -448,10 +458,8 @@ Status JpegRowWriter::writeMarker(int code, std::span<const uint8_t> payload)
         return failure("a marker must come before the rows");
     if (code < 0xE0 || code > 0xEF || payload.size() > 65533)
         return failure("the marker cannot be written");
-    if (!writeMarkerSegment(m.get(), code, payload.data(), unsigned(payload.size()))) {
-        m->failed = true;
-        return failure(m->err.message);
-    }
+    if (!writeMarkerSegment(m.get(), code, payload.data(), unsigned(payload.size())))
+        return writeFailed(m.get());
     return Status::ok();
 }
 
@@ -464,10 +472,8 @@ Status JpegRowWriter::writeRows(const uint8_t* const* rows, int count)
     if (JDIMENSION(count) > m->cinfo.image_height - m->cinfo.next_scanline)
         return failure("more rows given than the picture has");
     // The library only reads the rows.
-    if (!writeScanlines(m.get(), const_cast<JSAMPROW*>(rows), JDIMENSION(count))) {
-        m->failed = true;
-        return failure(m->err.message);
-    }
+    if (!writeScanlines(m.get(), const_cast<JSAMPROW*>(rows), JDIMENSION(count)))
+        return writeFailed(m.get());
     return Status::ok();
 }
 
@@ -475,19 +481,13 @@ Status JpegRowWriter::finish(std::vector<uint8_t>& out)
 {
     if (!m->started || m->failed || m->cinfo.next_scanline != m->cinfo.image_height)
         return failure(m->failed ? m->err.message : "the picture was not written to its end");
-    if (!finishWriting(m.get())) {
-        m->failed = true;
-        return failure(m->err.message);
-    }
+    if (!finishWriting(m.get()))
+        return writeFailed(m.get());
     if (m->sink) {
         out.clear();
         return Status::ok();
     }
-    try {
-        out.assign(m->buffer, m->buffer + m->size);
-    } catch (const std::bad_alloc&) {
-        return Status::fail("JPEG: not enough memory for the JPEG data");
-    }
+    out.assign(m->buffer, m->buffer + m->size);
     return Status::ok();
 }
 
@@ -499,6 +499,8 @@ bool toSink(JpegRowWriter::State* s, size_t size)
     try {
         return s->sink(s->sinkChunk.get(), size);
     } catch (...) {
+        // C callback: no exception may cross libjpeg; rethrown once the library has returned.
+        s->sinkFault = std::current_exception();
         return false;
     }
 }

@@ -149,6 +149,11 @@ Status decodePng(Bytes in, Image& out, DecodeExtras&)
         png_destroy_read_struct(&s.png, nullptr, nullptr);
         return Status::fail("cannot start the PNG decoder");
     }
+    // Released however the decode ends, out of memory for the pixels included.
+    struct Release {
+        PngDecodeState& s;
+        ~Release() { png_destroy_read_struct(&s.png, &s.info, nullptr); }
+    } release{s};
 
     Status result = Status::ok();
     if (!pngReadHeader(&s)) {
@@ -156,42 +161,29 @@ Status decodePng(Bytes in, Image& out, DecodeExtras&)
     } else if (Status size = checkDecodeSize(s.width, s.height); !size) {
         result = size;
     } else {
-        try {
-            Image img(int(s.width), int(s.height), s.hasAlpha);
-            std::vector<png_bytep> rows(s.height);
-            for (png_uint_32 y = 0; y < s.height; ++y)
-                rows[y] = img.row(int(y));
-            if (!pngReadPixels(&s, rows.data())) {
-                result = Status::fail(std::string("PNG: ") + s.message.text);
-            } else if (!pngReadTail(&s) && s.source.ranOut) {
-                result = Status::fail("PNG: the file is truncated");
-            } else {
-                img.setBitsPerPixel(pngBitsPerPixel(s));
-                out = std::move(img);
-            }
-        } catch (const std::bad_alloc&) {
-            result = Status::fail("not enough memory for the image");
+        Image img(int(s.width), int(s.height), s.hasAlpha);
+        std::vector<png_bytep> rows(s.height);
+        for (png_uint_32 y = 0; y < s.height; ++y)
+            rows[y] = img.row(int(y));
+        if (!pngReadPixels(&s, rows.data())) {
+            result = Status::fail(std::string("PNG: ") + s.message.text);
+        } else if (!pngReadTail(&s) && s.source.ranOut) {
+            result = Status::fail("PNG: the file is truncated");
+        } else {
+            img.setBitsPerPixel(pngBitsPerPixel(s));
+            out = std::move(img);
         }
     }
-    png_destroy_read_struct(&s.png, &s.info, nullptr);
     return result;
 }
 
 Status encodePng(const Image& image, std::vector<uint8_t>& out, int compression, std::span<const uint8_t> chunks)
 {
     std::vector<uint8_t> bytes;
-    bool noMemory = false;
     const Status st = writePngStripes(image, compression, chunks, [&](const uint8_t* data, size_t size) {
-        try {
-            bytes.insert(bytes.end(), data, data + size);
-            return true;
-        } catch (const std::bad_alloc&) {
-            noMemory = true;
-            return false;
-        }
+        bytes.insert(bytes.end(), data, data + size);
+        return true;
     });
-    if (noMemory)
-        return Status::fail("not enough memory to encode the image");
     if (!st)
         return st;
     out = std::move(bytes);

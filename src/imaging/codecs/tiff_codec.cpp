@@ -31,6 +31,13 @@ struct MemFile {
     std::vector<uint8_t>* writeData = nullptr;  // encoding
     uint64_t size = 0;
     uint64_t pos = 0;
+    std::exception_ptr fault;  // thrown while writing; rethrown once libtiff has returned
+};
+
+// The first error libtiff reports, and an exception thrown while keeping it.
+struct TiffMessages {
+    std::string error;
+    std::exception_ptr fault;
 };
 
 extern "C" tmsize_t memRead(thandle_t h, void* buf, tmsize_t n)
@@ -58,6 +65,8 @@ extern "C" tmsize_t memWrite(thandle_t h, void* buf, tmsize_t n)
         f->pos = end;
         f->size = std::max(f->size, end);
     } catch (...) {
+        // C callback: no exception may cross libtiff; rethrown once the library has returned.
+        f->fault = std::current_exception();
         return -1;
     }
     return n;
@@ -86,8 +95,8 @@ extern "C" void memUnmap(thandle_t, void*, toff_t) {}
 
 extern "C" int captureError(TIFF*, void* user, const char* module, const char* fmt, va_list ap)
 {
-    auto* text = static_cast<std::string*>(user);
-    if (text->empty()) {  // the first error is the cause; later ones are its echoes
+    auto* messages = static_cast<TiffMessages*>(user);
+    if (messages->error.empty()) {  // the first error is the cause; later ones are its echoes
         char buf[512];
         std::vsnprintf(buf, sizeof buf, fmt, ap);
         // Messages name the "file" first; ours is always the same memory buffer.
@@ -96,9 +105,11 @@ extern "C" int captureError(TIFF*, void* user, const char* module, const char* f
         if (std::strncmp(msg, kClientName, prefix) == 0 && std::strncmp(msg + prefix, ": ", 2) == 0)
             msg += prefix + 2;
         try {
-            *text = msg;
+            messages->error = msg;
             (void)module;
         } catch (...) {
+            // C callback: no exception may cross libtiff; rethrown once the library has returned.
+            messages->fault = std::current_exception();
         }
     }
     return 1;
@@ -109,13 +120,13 @@ extern "C" int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) { 
 // Owns one open TIFF handle plus its options and captured message.
 class TiffHandle {
 public:
-    TiffHandle(MemFile& file, const char* mode)
+    TiffHandle(MemFile& file, const char* mode) : m_file(file)
     {
         m_options = TIFFOpenOptionsAlloc();
         if (!m_options)
             return;
         TIFFOpenOptionsSetMaxSingleMemAlloc(m_options, kMaxTiffAlloc);
-        TIFFOpenOptionsSetErrorHandlerExtR(m_options, captureError, &m_error);
+        TIFFOpenOptionsSetErrorHandlerExtR(m_options, captureError, &m_messages);
         TIFFOpenOptionsSetWarningHandlerExtR(m_options, ignoreWarning, nullptr);
         m_tif = TIFFClientOpenExt(kClientName, mode, &file, memRead, memWrite, memSeek, memClose,
                                   memSize, memMap, memUnmap, m_options);
@@ -138,17 +149,23 @@ public:
             return false;
         TIFFClose(m_tif);
         m_tif = nullptr;
-        return m_error.empty();
+        return m_messages.error.empty() && !m_file.fault;
     }
+    // A failure in words; an exception kept by a callback is thrown on instead.
     Status fail(const std::string& fallback) const
     {
-        return Status::fail("TIFF: " + (m_error.empty() ? fallback : m_error));
+        if (m_file.fault)
+            std::rethrow_exception(m_file.fault);
+        if (m_messages.fault)
+            std::rethrow_exception(m_messages.fault);
+        return Status::fail("TIFF: " + (m_messages.error.empty() ? fallback : m_messages.error));
     }
 
 private:
+    MemFile& m_file;
     TIFFOpenOptions* m_options = nullptr;
     TIFF* m_tif = nullptr;
-    std::string m_error;
+    TiffMessages m_messages;
 };
 
 void unpremultiply(Image& img)
@@ -237,7 +254,7 @@ Status decodeTiff(Bytes in, Image& out, DecodeExtras& extras)
     TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
     const bool associated = extraCount > 0 && extraTypes && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
 
-    try {
+    {
         Image img(static_cast<int>(width), static_cast<int>(height));
         const bool rgb = photometric == PHOTOMETRIC_RGB;
         const bool plain = hasPhotometric && bits == 8 && !TIFFIsTiled(tif) &&
@@ -278,8 +295,6 @@ Status decodeTiff(Bytes in, Image& out, DecodeExtras& extras)
         extras.orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
         out = std::move(img);
         return Status::ok();
-    } catch (const std::bad_alloc&) {
-        return Status::fail("not enough memory for the image");
     }
 }
 
@@ -287,7 +302,7 @@ Status encodeTiff(const Image& image, std::vector<uint8_t>& out, double dotsPerI
 {
     if (image.isEmpty())
         return Status::fail("there is no image to write");
-    try {
+    {
         std::vector<uint8_t> bytes;
         MemFile file;
         file.writeData = &bytes;
@@ -337,8 +352,6 @@ Status encodeTiff(const Image& image, std::vector<uint8_t>& out, double dotsPerI
             return h.fail("cannot finish the file");
         out = std::move(bytes);
         return Status::ok();
-    } catch (const std::bad_alloc&) {
-        return Status::fail("not enough memory for the TIFF data");
     }
 }
 

@@ -40,7 +40,7 @@ Status decodeWebp(Bytes in, Image& out, DecodeExtras&)
         return Status::fail("WebP: animated files are not supported");
     if (Status size = checkDecodeSize(features.width, features.height); !size)
         return size;
-    try {
+    {
         Image img(features.width, features.height, features.has_alpha != 0);
         const size_t bytes = img.stride() * size_t(img.height());
         if (!WebPDecodeRGBAInto(in.data(), in.size(), img.data(), bytes, int(img.stride())))
@@ -48,8 +48,6 @@ Status decodeWebp(Bytes in, Image& out, DecodeExtras&)
         img.setBitsPerPixel(features.has_alpha ? 32 : 24);
         out = std::move(img);
         return Status::ok();
-    } catch (const std::bad_alloc&) {
-        return Status::fail("not enough memory for the image");
     }
 }
 

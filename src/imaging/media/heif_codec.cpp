@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace mw::codecs {
 
@@ -29,7 +30,7 @@ struct HeifFile {
     Status open(Bytes in)
     {
         if (!context)
-            return Status::fail("not enough memory for the image");
+            throw std::bad_alloc();  // the only reason a context is not made
         heif_error err = heif_context_read_from_memory_without_copy(context, in.data(), in.size(), nullptr);
         if (err.code != heif_error_Ok)
             return Status::fail(std::string("not a readable HEIF / AVIF file: ") + err.message);

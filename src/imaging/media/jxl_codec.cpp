@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 namespace mw::codecs {
 
@@ -19,7 +20,7 @@ Status runJxl(Bytes in, Image* image, int reserveMargin, std::vector<uint8_t>* i
 {
     Decoder dec(JxlDecoderCreate(nullptr), JxlDecoderDestroy);
     if (!dec)
-        return Status::fail("not enough memory for the image");
+        throw std::bad_alloc();  // the only reason a decoder is not made
     int events = JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING;
     if (image)
         events |= JXL_DEC_FULL_IMAGE;

@@ -10,10 +10,6 @@
 #include <QFileInfo>
 #include <QMenu>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace mw {
 namespace {
 
@@ -43,7 +39,7 @@ TFileMenuHandler::~TFileMenuHandler()
     // of an owner that never did, and has nobody left to tell.
     try {
         SaveRecentFiles();
-    } catch (const std::exception&) {
+    } catch (const FileError&) {
     }
 }
 
@@ -118,7 +114,7 @@ void TFileMenuHandler::LoadRecentFiles()
     if (!m_iniFile) {
         m_iniFile.emplace();
         // A missing file is an empty list; the file is made at the end of the run.
-        m_iniFile->load(path);
+        (void)m_iniFile->load(path);
     }
     m_fileList = readRecentFiles(*m_iniFile, fileExists);
     RebuildMenu();
@@ -134,15 +130,8 @@ void TFileMenuHandler::SaveRecentFiles()
     const QString path = m_iniFolder + m_iniFileName;
     IniFile current;
     // Never replace a file whose other sections could not be read; the old file stays whole.
-    if (!current.load(path) && QFileInfo::exists(path)) {
-        // The system's reason, as every other file message gives it.
-        const QByteArray native = QFile::encodeName(path);
-        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-        const int err = fd < 0 ? errno : EIO;
-        if (fd >= 0)
-            ::close(fd);
-        throwCannotOpen(native.toStdString(), err);
-    }
+    if (const Status read = current.load(path); !read && QFileInfo::exists(path))
+        throw FileError(read.reason());
     writeRecentFiles(current, m_fileList);
     current.save(path);
 }
