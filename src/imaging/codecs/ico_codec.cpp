@@ -2,7 +2,9 @@
 //
 // The directory's own sizes are unreliable (0 stands for 256, and some writers get them wrong),
 // so each entry's size and depth are taken from the entry's data: the PNG IHDR chunk or the
-// bitmap header. The largest by width x height wins, then the deeper one.
+// bitmap header. The largest by width x height wins, then the deeper one. Cursors taken out of
+// a program's resources may keep the 4-byte hot spot in front of the bitmap header, and some
+// writers state an entry's size too small; both are read as other readers read them.
 #include "imaging/codecs/byte_reader.h"
 #include "imaging/codecs/codec.h"
 #include "imaging/codecs/dib.h"
@@ -29,10 +31,12 @@ uint32_t be32(const uint8_t* p)
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
+bool isDibHeaderSize(uint32_t size) { return size == 12 || (size >= 16 && size <= 124); }
+
 // Size and depth of one entry, or false when its data is not something we can read.
 bool inspect(Candidate& c)
 {
-    const Bytes d = c.data;
+    Bytes d = c.data;
     if (d.size() >= 8 && std::memcmp(d.data(), kPngSignature, 8) == 0) {
         if (d.size() < 8 + 8 + 13 || std::memcmp(d.data() + 12, "IHDR", 4) != 0)
             return false;
@@ -45,7 +49,16 @@ bool inspect(Candidate& c)
         return true;
     }
     ByteReader r(d);
-    const uint32_t headerSize = r.u32le();
+    uint32_t headerSize = r.u32le();
+    if (!isDibHeaderSize(headerSize) && d.size() >= 8) {
+        // A resource cursor's hot spot (two 16-bit numbers) before the header.
+        ByteReader ahead(d, 4);
+        if (const uint32_t next = ahead.u32le(); isDibHeaderSize(next)) {
+            c.data = d = d.subspan(4);
+            r = ByteReader(d, 4);
+            headerSize = next;
+        }
+    }
     if (headerSize == 12) {
         const uint32_t w = r.u16le(), h = r.u16le();
         r.u16le();
@@ -92,7 +105,9 @@ Status decodeIco(Bytes in, Image& out, DecodeExtras& extras)
             continue;
         }
         Candidate c;
-        c.data = in.subspan(offset, size);
+        // A size too small for even the bitmap header is a writer's slip: the entry's data is
+        // whatever follows its offset.
+        c.data = in.subspan(offset, size < 64 ? in.size() - offset : size);
         if (inspect(c))
             candidates.push_back(c);
     }
