@@ -225,6 +225,7 @@ void addCursorCases(std::vector<Variant>& cases)
         cases.push_back({"cur_1bit_and_mask", "cur", cursor(d.b), 4, 2, want, true});
         cases.push_back({"cur_1bit_after_a_hot_spot", "cur", cursor(d.b, {3, 0, 5, 0}), 4, 2, want, true});
         cases.push_back({"cur_1bit_size_stated_too_small", "cur", cursor(d.b, {}, 40), 4, 2, want, true});
+        cases.push_back({"cur_1bit_size_stated_as_4", "cur", cursor(d.b, {}, 4), 4, 2, want, true});
     }
     {  // 8-bit grey palette (entry i = i): 3 x 2, one masked pixel.
         Buf d;
@@ -531,10 +532,11 @@ TEST_P(VariantTest, DamagedCopiesFailWithAReasonOrDecodeWhole)
         EXPECT_NO_THROW(st = decodeImage(b, c.ext, img)) << b.size() << " bytes";
         if (st) {
             ASSERT_FALSE(img.isEmpty());
-            if (!img.hasAlpha())
+            if (!img.hasAlpha()) {
                 for (int y = 0; y < img.height(); ++y)
                     for (int x = 0; x < img.width(); ++x)
                         ASSERT_EQ(img.pixel(x, y).a, 255) << "opaque picture with a transparent pixel";
+            }
         } else {
             EXPECT_FALSE(st.reason().empty());
             EXPECT_TRUE(img.isEmpty());

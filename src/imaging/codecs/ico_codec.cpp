@@ -21,6 +21,7 @@ constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0
 
 struct Candidate {
     Bytes data;
+    Bytes rest;  // from the entry's offset to the end of the file
     bool png = false;
     uint64_t pixels = 0;
     int depth = 0;
@@ -36,7 +37,7 @@ bool isDibHeaderSize(uint32_t size) { return size == 12 || (size >= 16 && size <
 // Size and depth of one entry, or false when its data is not something we can read.
 bool inspect(Candidate& c)
 {
-    Bytes d = c.data;
+    const Bytes d = c.data;
     if (d.size() >= 8 && std::memcmp(d.data(), kPngSignature, 8) == 0) {
         if (d.size() < 8 + 8 + 13 || std::memcmp(d.data() + 12, "IHDR", 4) != 0)
             return false;
@@ -48,14 +49,16 @@ bool inspect(Candidate& c)
         c.depth = bitDepth * channels;
         return true;
     }
-    ByteReader r(d);
+    // The header is read from the rest of the file: an entry's stated size may be too small.
+    ByteReader r(c.rest);
     uint32_t headerSize = r.u32le();
-    if (!isDibHeaderSize(headerSize) && d.size() >= 8) {
+    if (!isDibHeaderSize(headerSize) && c.rest.size() >= 8) {
         // A resource cursor's hot spot (two 16-bit numbers) before the header.
-        ByteReader ahead(d, 4);
+        ByteReader ahead(c.rest, 4);
         if (const uint32_t next = ahead.u32le(); isDibHeaderSize(next)) {
-            c.data = d = d.subspan(4);
-            r = ByteReader(d, 4);
+            c.data = c.data.subspan(std::min<size_t>(4, c.data.size()));
+            c.rest = c.rest.subspan(4);
+            r = ByteReader(c.rest, 4);
             headerSize = next;
         }
     }
@@ -105,9 +108,8 @@ Status decodeIco(Bytes in, Image& out, DecodeExtras& extras)
             continue;
         }
         Candidate c;
-        // A size too small for even the bitmap header is a writer's slip: the entry's data is
-        // whatever follows its offset.
-        c.data = in.subspan(offset, size < 64 ? in.size() - offset : size);
+        c.data = in.subspan(offset, size);
+        c.rest = in.subspan(offset);
         if (inspect(c))
             candidates.push_back(c);
     }
@@ -127,6 +129,10 @@ Status decodeIco(Bytes in, Image& out, DecodeExtras& extras)
             DibLayout layout;
             layout.icon = true;
             st = decodeDib(c.data, 0, layout, out);
+            // A size stated too small is a writer's slip when the bitmap is there in full.
+            if (!st && c.rest.size() > c.data.size())
+                if (Status whole = decodeDib(c.rest, 0, layout, out); whole)
+                    st = whole;
         }
         if (st)
             return st;
