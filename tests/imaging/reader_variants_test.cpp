@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -546,6 +547,62 @@ TEST_P(VariantTest, DamagedCopiesFailWithAReasonOrDecodeWhole)
 
 INSTANTIATE_TEST_SUITE_P(Readers, VariantTest, ::testing::ValuesIn(variants()),
                          [](const auto& info) { return info.param.name; });
+
+// TIFF files ImageMagick writes in these depths, against ImageMagick's own reading of them.
+struct MagickTiff {
+    const char* name;
+    const char* makeArgs;  // between "convert" and the output file
+};
+void PrintTo(const MagickTiff& m, std::ostream* os) { *os << m.name; }
+
+Bytes commandOutput(const std::string& command)
+{
+    Bytes out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        uint8_t buf[65536];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+            out.insert(out.end(), buf, buf + n);
+        pclose(p);
+    }
+    return out;
+}
+
+class MagickTiffTest : public ::testing::TestWithParam<MagickTiff> {};
+
+TEST_P(MagickTiffTest, ReadsAsImageMagickReadsIt)
+{
+    char name[] = "/tmp/mw_magick_XXXXXX";
+    const int fd = mkstemp(name);
+    close(fd);
+    const std::string path = std::string(name) + ".tif";
+    const std::string make = std::string("convert ") + GetParam().makeArgs + " '" + path + "' 2>/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    const Bytes reference = commandOutput("convert '" + path + "' -depth 8 rgb:- 2>/dev/null");
+    Image img;
+    const Status st = readImage(path, img);
+    std::remove(path.c_str());
+    std::remove(name);
+    ASSERT_TRUE(st) << st.reason();
+    ASSERT_EQ(reference.size(), size_t(img.width()) * size_t(img.height()) * 3);
+    int worst = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(int(img.row(y)[x * 4 + c]) -
+                                                 int(reference[(size_t(y) * size_t(img.width()) + size_t(x)) * 3 + size_t(c)])));
+    EXPECT_LE(worst, 1) << "largest difference in any channel";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, MagickTiffTest,
+    ::testing::Values(MagickTiff{"grey_12bit", "-size 64x48 gradient:black-white -depth 12 -compress none"},
+                      MagickTiff{"grey_12bit_lzw", "-size 61x47 gradient:gray20-white -depth 12 -compress lzw"},
+                      MagickTiff{"grey_32bit_int", "-size 64x48 gradient:black-white -depth 32"},
+                      MagickTiff{"grey_32bit_float",
+                                 "-size 64x48 gradient:black-white -define quantum:format=floating-point -depth 32 -compress zip"},
+                      MagickTiff{"cmyk_16bit", "-size 64x48 gradient:red-blue -colorspace CMYK -depth 16"},
+                      MagickTiff{"rgb_12bit", "-size 33x20 gradient:orange-navy -depth 12"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // What we still refuse is named: the format and what it holds that we do not read.
 struct Refusal {
