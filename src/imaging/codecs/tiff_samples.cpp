@@ -86,42 +86,81 @@ private:
     uint64_t m_max;
 };
 
-// Every plane's rows read whole, for tiled files and separate planes.
-Status readPlanes(TIFF* tif, const TiffSampleLayout& l, size_t rowBytes, int planes,
-                  std::vector<std::vector<uint8_t>>& out,
-                  const std::function<Status(const std::string&)>& readFailure)
-{
-    out.assign(size_t(planes), std::vector<uint8_t>(rowBytes * l.height));
-    if (!TIFFIsTiled(tif)) {
-        for (int p = 0; p < planes; ++p)
-            for (uint32_t y = 0; y < l.height; ++y)
-                if (TIFFReadScanline(tif, out[size_t(p)].data() + rowBytes * y, y, uint16_t(p)) < 0)
-                    return readFailure("cannot read row " + std::to_string(y));
+// Largest tile we decode into a buffer of our own; a bigger one is a hostile claim.
+constexpr size_t kMaxTileBytes = size_t(256) << 20;
+
+// The rows of one band (a row of tiles, or one row of strips) of every plane the picture shows,
+// `stride` bytes apart, so no buffer grows with the picture.
+class BandReader {
+public:
+    BandReader(TIFF* tif, const TiffSampleLayout& l, size_t rowBytes, int planes)
+        : m_tif(tif), m_layout(l), m_rowBytes(rowBytes), m_planes(planes), m_tiled(TIFFIsTiled(tif) != 0)
+    {
+    }
+
+    Status open()
+    {
+        if (m_tiled) {
+            TIFFGetField(m_tif, TIFFTAG_TILEWIDTH, &m_tileW);
+            TIFFGetField(m_tif, TIFFTAG_TILELENGTH, &m_rows);
+            m_tileRowBytes = TIFFTileRowSize(m_tif);
+            const tmsize_t tileBytes = TIFFTileSize(m_tif);
+            const uint64_t bitsPerPixel = uint64_t(m_layout.bits) * (m_planes == 1 ? m_layout.samplesPerPixel : 1);
+            // Tile columns start on whole bytes only when a tile's width in bits is a multiple of 8.
+            if (m_tileW == 0 || m_rows == 0 || m_tileRowBytes <= 0 || tileBytes < m_tileRowBytes * tmsize_t(m_rows) ||
+                uint64_t(m_tileW) * bitsPerPixel % 8 != 0 || size_t(tileBytes) > kMaxTileBytes)
+                return Status::fail("TIFF: inconsistent tile size");
+            m_tile.resize(size_t(tileBytes));
+            m_stride = m_rowBytes;
+        } else {
+            const tmsize_t lineSize = TIFFScanlineSize(m_tif);
+            if (lineSize < tmsize_t(m_rowBytes))
+                return Status::fail("TIFF: inconsistent scanline size");
+            m_rows = 1;
+            m_stride = size_t(lineSize);
+        }
+        m_band.assign(size_t(m_planes), std::vector<uint8_t>(m_stride * m_rows));
         return Status::ok();
     }
-    uint32_t tileW = 0, tileH = 0;
-    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileW);
-    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileH);
-    const tmsize_t tileRowBytes = TIFFTileRowSize(tif);
-    const tmsize_t tileBytes = TIFFTileSize(tif);
-    const uint64_t bitsPerPixel = uint64_t(l.bits) * (planes == 1 ? l.samplesPerPixel : 1);
-    // Tile columns start on whole bytes only when a tile's width in bits is a multiple of 8.
-    if (tileW == 0 || tileH == 0 || tileRowBytes <= 0 || tileBytes < tileRowBytes * tmsize_t(tileH) ||
-        tileW * bitsPerPixel % 8 != 0)
-        return Status::fail("TIFF: inconsistent tile size");
-    std::vector<uint8_t> tile(static_cast<size_t>(tileBytes));
-    for (int p = 0; p < planes; ++p)
-        for (uint32_t y0 = 0; y0 < l.height; y0 += tileH)
-            for (uint32_t x0 = 0; x0 < l.width; x0 += tileW) {
-                if (TIFFReadTile(tif, tile.data(), x0, y0, 0, uint16_t(p)) < 0)
-                    return readFailure("cannot read the tile at " + std::to_string(x0) + ", " + std::to_string(y0));
-                const size_t at = size_t(x0 * bitsPerPixel / 8);
-                const size_t n = std::min(size_t(tileRowBytes), rowBytes - at);
-                for (uint32_t y = y0; y < std::min(l.height, y0 + tileH); ++y)
-                    std::memcpy(out[size_t(p)].data() + rowBytes * y + at, tile.data() + size_t(tileRowBytes) * (y - y0), n);
+
+    uint32_t rows() const { return m_rows; }
+    const uint8_t* row(int plane, uint32_t inBand) const { return m_band[size_t(plane)].data() + m_stride * inBand; }
+
+    // Reads the band that starts at row y0.
+    Status read(uint32_t y0, const std::function<Status(const std::string&)>& readFailure)
+    {
+        for (int p = 0; p < m_planes; ++p) {
+            uint8_t* band = m_band[size_t(p)].data();
+            if (!m_tiled) {
+                if (TIFFReadScanline(m_tif, band, y0, uint16_t(p)) < 0)
+                    return readFailure("cannot read row " + std::to_string(y0));
+                continue;
             }
-    return Status::ok();
-}
+            const uint64_t bitsPerPixel = uint64_t(m_layout.bits) * (m_planes == 1 ? m_layout.samplesPerPixel : 1);
+            for (uint32_t x0 = 0; x0 < m_layout.width; x0 += m_tileW) {
+                if (TIFFReadTile(m_tif, m_tile.data(), x0, y0, 0, uint16_t(p)) < 0)
+                    return readFailure("cannot read the tile at " + std::to_string(x0) + ", " + std::to_string(y0));
+                const size_t at = size_t(uint64_t(x0) * bitsPerPixel / 8);
+                const size_t n = std::min(size_t(m_tileRowBytes), m_rowBytes - at);
+                for (uint32_t y = 0; y < m_rows; ++y)
+                    std::memcpy(band + m_stride * y + at, m_tile.data() + size_t(m_tileRowBytes) * y, n);
+            }
+        }
+        return Status::ok();
+    }
+
+private:
+    TIFF* m_tif;
+    const TiffSampleLayout& m_layout;
+    size_t m_rowBytes;
+    int m_planes;
+    bool m_tiled;
+    uint32_t m_tileW = 0, m_rows = 0;
+    tmsize_t m_tileRowBytes = 0;
+    size_t m_stride = 0;
+    std::vector<uint8_t> m_tile;
+    std::vector<std::vector<uint8_t>> m_band;
+};
 
 } // namespace
 
@@ -173,47 +212,38 @@ Status readTiffSamples(TIFF* tif, const TiffSampleLayout& l, Image& img,
     const int perPixel = separate ? 1 : l.samplesPerPixel;
     const size_t rowBytes = size_t((uint64_t(l.width) * uint64_t(perPixel) * l.bits + 7) / 8);
 
-    // Sample `s` of pixel `x` in row `y`, whichever way the planes are stored.
-    std::vector<std::vector<uint8_t>> planeData;
-    std::vector<uint8_t> line;
-    const bool streamed = !separate && !TIFFIsTiled(tif);
-    if (streamed) {
-        const tmsize_t lineSize = TIFFScanlineSize(tif);
-        if (lineSize < tmsize_t(rowBytes))
-            return Status::fail("TIFF: inconsistent scanline size");
-        line.resize(size_t(lineSize));
-    } else if (Status st = readPlanes(tif, l, rowBytes, planes, planeData, readFailure); !st) {
+    BandReader bands(tif, l, rowBytes, planes);
+    if (Status st = bands.open(); !st)
         return st;
-    }
     uint8_t v[5] = {};
-    for (uint32_t y = 0; y < l.height; ++y) {
-        if (streamed && TIFFReadScanline(tif, line.data(), y, 0) < 0)
-            return readFailure("cannot read row " + std::to_string(y));
-        uint8_t* d = img.row(int(y));
-        for (uint32_t x = 0; x < l.width; ++x, d += 4) {
-            for (int s = 0; s < colours + (alpha ? 1 : 0); ++s) {
-                const uint8_t* row = streamed ? line.data()
-                                              : planeData[size_t(separate ? s : 0)].data() + rowBytes * y;
-                v[s] = sample(row, separate ? x : size_t(x) * perPixel + size_t(s));
+    for (uint32_t y0 = 0; y0 < l.height; y0 += bands.rows()) {
+        if (Status st = bands.read(y0, readFailure); !st)
+            return st;
+        for (uint32_t y = y0; y < std::min(l.height, y0 + bands.rows()); ++y) {
+            uint8_t* d = img.row(int(y));
+            for (uint32_t x = 0; x < l.width; ++x, d += 4) {
+                // Sample `s` of pixel `x`, whichever way the planes are stored.
+                for (int s = 0; s < colours + (alpha ? 1 : 0); ++s)
+                    v[s] = sample(bands.row(separate ? s : 0, y - y0), separate ? x : size_t(x) * perPixel + size_t(s));
+                switch (l.photometric) {
+                case PHOTOMETRIC_MINISWHITE:
+                    d[0] = d[1] = d[2] = uint8_t(255 - v[0]);
+                    break;
+                case PHOTOMETRIC_MINISBLACK:
+                    d[0] = d[1] = d[2] = v[0];
+                    break;
+                case PHOTOMETRIC_RGB:
+                    d[0] = v[0], d[1] = v[1], d[2] = v[2];
+                    break;
+                default: {  // CMYK inks, as the JPEG and PSD readers turn them into colour
+                    const int k = 255 - v[3];
+                    for (int c = 0; c < 3; ++c)
+                        d[c] = uint8_t(((255 - v[c]) * k + 127) / 255);
+                    break;
+                }
+                }
+                d[3] = alpha ? v[colours] : 255;
             }
-            switch (l.photometric) {
-            case PHOTOMETRIC_MINISWHITE:
-                d[0] = d[1] = d[2] = uint8_t(255 - v[0]);
-                break;
-            case PHOTOMETRIC_MINISBLACK:
-                d[0] = d[1] = d[2] = v[0];
-                break;
-            case PHOTOMETRIC_RGB:
-                d[0] = v[0], d[1] = v[1], d[2] = v[2];
-                break;
-            default: {  // CMYK inks, as the JPEG and PSD readers turn them into colour
-                const int k = 255 - v[3];
-                for (int c = 0; c < 3; ++c)
-                    d[c] = uint8_t(((255 - v[c]) * k + 127) / 255);
-                break;
-            }
-            }
-            d[3] = alpha ? v[colours] : 255;
         }
     }
     if (alpha && l.associatedAlpha) {
