@@ -105,7 +105,8 @@ const FileFormat kFormats[] = {
     {"heic heif hif", "HEIF", "image/heif;image/heic;", codecs::decodeHeif, nullptr, ""},
     {"wbmp", "Wireless bitmap", "image/vnd.wap.wbmp;", codecs::decodeWbmp, nullptr, ""},
     {"ico cur", "Windows icon", "image/vnd.microsoft.icon;", codecs::decodeIco, nullptr, ""},
-    {"dng crw cr2 cr3 nef nrw raw pef raf x3f bay orf srf sr2 arw mrw dcr kdc rw2 3fr erf mef mos iiq rwl srw",
+    {"dng crw cr2 cr3 nef nrw raw pef raf x3f bay orf srf sr2 arw mrw dcr kdc rw2 3fr erf mef mos iiq rwl srw "
+     "ari cap cine fff k25 kc2 mdc mfw ori ptx pxn qtk sti",
      "Camera RAW",
      "image/x-adobe-dng;image/x-canon-crw;image/x-canon-cr2;image/x-canon-cr3;image/x-nikon-nef;image/x-nikon-nrw;"
      "image/x-panasonic-raw;image/x-pentax-pef;image/x-fuji-raf;image/x-sigma-x3f;image/x-olympus-orf;"
@@ -169,11 +170,29 @@ const FileFormat* findFileFormat(const std::string& extension)
     return nullptr;
 }
 
+namespace {
+
+// The first entry, selected when the dialog opens: the long-standing patterns, then every other
+// extension the program reads, so no photo a user has is hidden until another entry is picked.
+DialogEntry commonGraphicFiles()
+{
+    DialogEntry e = openEntry("Common Graphic Files (*.tif;*.gif;*.jpg;*.pcx;*.bmp;*.ico;*.cur;*.png;*.wmf;*.emf;"
+                              "*.tga;*.pxm;*.wbmp;*.jp2;*.j2k;*.dcx;*.crw;*.psd;*.avi;*.mpg;*.wmv)");
+    for (const std::string& ext : split(readableExtensions(), ' '))
+        if (std::find(e.patterns.begin(), e.patterns.end(), "*." + ext) == e.patterns.end())
+            e.patterns.push_back("*." + ext);
+    std::string list;
+    for (const std::string& p : e.patterns)
+        list += (list.empty() ? "" : ";") + p;
+    e.description = "Common Graphic Files (" + list + ")";
+    return e;
+}
+
+} // namespace
+
 std::vector<DialogEntry> openDialogEntries()
 {
     static const char* const kEntries[] = {
-        "Common Graphic Files (*.tif;*.gif;*.jpg;*.pcx;*.bmp;*.ico;*.cur;*.png;*.wmf;*.emf;*.tga;"
-        "*.pxm;*.wbmp;*.jp2;*.j2k;*.dcx;*.crw;*.psd;*.avi;*.mpg;*.wmv)",
         "All Files (*.*)",
         "TIFF Bitmap (*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif)",
         "CompuServe Bitmap (*.gif)",
@@ -198,7 +217,7 @@ std::vector<DialogEntry> openDialogEntries()
         "Windows Media Video (*.wmv)",
         "Camera and Web Photos (*.heic;*.heif;*.avif;*.jxl;*.webp;*.dng)",
     };
-    std::vector<DialogEntry> entries;
+    std::vector<DialogEntry> entries{commonGraphicFiles()};
     for (const char* d : kEntries)
         entries.push_back(openEntry(d));
     return entries;

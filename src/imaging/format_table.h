@@ -40,7 +40,8 @@ struct DialogEntry {
     std::string description;            // exactly as the dialog shows it
     std::vector<std::string> patterns;  // "*.jpg", ...; "*.*" for every file
 };
-// The Open dialog's entries: the long-standing ones in their order, then the modern photos.
+// The Open dialog's entries: the long-standing ones in their order, then the modern photos. The
+// first, selected by default, lists every extension the program reads.
 std::vector<DialogEntry> openDialogEntries();
 // The Save dialog's entries: one or more per writable format, in the table's order.
 std::vector<DialogEntry> saveDialogEntries();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -59,6 +60,13 @@ TEST(FormatTableTest, OpenPatternsHaveReadersExceptTheListedOnes)
                 << ext << " in \"" << e.description << "\"";
         }
     }
+}
+
+TEST(FormatTableTest, TheFirstOpenEntryShowsEveryReadableExtension)
+{
+    const std::vector<std::string> common = openDialogEntries().front().patterns;
+    for (const std::string& ext : words(readableExtensions()))
+        EXPECT_NE(std::find(common.begin(), common.end(), "*." + ext), common.end()) << ext;
 }
 
 TEST(FormatTableTest, EnhancedMetafilesAreRefusedByName)

@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <iterator>
 
 namespace mw {
 namespace {
 
-// The long-standing entries, word for word and in their order; new ones only ever go after them.
+// The first entry's long-standing patterns, which it lists first and in this order.
+const char* const kCommonPatterns[] = {
+    "*.tif", "*.gif", "*.jpg", "*.pcx", "*.bmp", "*.ico", "*.cur", "*.png", "*.wmf", "*.emf", "*.tga",
+    "*.pxm", "*.wbmp", "*.jp2", "*.j2k", "*.dcx", "*.crw", "*.psd", "*.avi", "*.mpg", "*.wmv"};
+// The entries after the first, word for word and in their order; new ones only ever go after them.
 const char* const kOpenDescriptions[] = {
-    "Common Graphic Files (*.tif;*.gif;*.jpg;*.pcx;*.bmp;*.ico;*.cur;*.png;*.wmf;*.emf;*.tga;*.pxm;*.wbmp;*.jp2;"
-    "*.j2k;*.dcx;*.crw;*.psd;*.avi;*.mpg;*.wmv)",
     "All Files (*.*)",
     "TIFF Bitmap (*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif)",
     "CompuServe Bitmap (*.gif)",
@@ -43,19 +47,28 @@ const char* const kSaveDescriptions[] = {
     "WebP (WEBP)", "AVIF (AVIF)", "JPEG XL (JXL)",
 };
 
-TEST(FileTypesTest, OpenListKeepsItsEntriesAndTheFirstCoversTheNext21Once)
+TEST(FileTypesTest, OpenListKeepsItsEntriesAndTheFirstShowsEveryFileTheOthersDo)
 {
     const auto& types = openFileTypes();
-    ASSERT_EQ(types.size(), std::size(kOpenDescriptions));
-    for (size_t i = 0; i < types.size(); ++i)
-        EXPECT_EQ(types[i].description, QString::fromLatin1(kOpenDescriptions[i]));
-    // Entry 1 lists one pattern from each of entries 3 to 23, in that order.
-    const QStringList common = types[0].patterns;
-    ASSERT_EQ(common.size(), 21);
-    for (int i = 2; i < 23; ++i)
-        EXPECT_TRUE(types[size_t(i)].patterns.contains(common[i - 2])) << common[i - 2].toStdString();
-    // Every description ends with its own patterns, as the dialog shows them.
+    ASSERT_EQ(types.size(), std::size(kOpenDescriptions) + 1);
     for (size_t i = 1; i < types.size(); ++i)
+        EXPECT_EQ(types[i].description, QString::fromLatin1(kOpenDescriptions[i - 1]));
+    // Entry 1 starts with one pattern from each of entries 3 to 23, in that order, and then
+    // holds every other pattern of entries 3 onwards, each once.
+    const QStringList common = types[0].patterns;
+    ASSERT_GE(common.size(), qsizetype(std::size(kCommonPatterns)));
+    for (size_t i = 0; i < std::size(kCommonPatterns); ++i) {
+        EXPECT_EQ(common[qsizetype(i)], QString::fromLatin1(kCommonPatterns[i]));
+        EXPECT_TRUE(types[i + 2].patterns.contains(common[qsizetype(i)])) << kCommonPatterns[i];
+    }
+    EXPECT_EQ(QSet<QString>(common.begin(), common.end()).size(), common.size()) << "a pattern twice";
+    for (size_t i = 2; i < types.size(); ++i)
+        for (const QString& p : types[i].patterns)
+            EXPECT_TRUE(common.contains(p)) << p.toStdString() << " of " << types[i].description.toStdString();
+    for (const char* photo : {"*.jpeg", "*.heic", "*.webp", "*.avif", "*.jxl", "*.cr2", "*.nef", "*.arw", "*.dng"})
+        EXPECT_TRUE(common.contains(QString::fromLatin1(photo))) << photo;
+    // Every description ends with its own patterns, as the dialog shows them.
+    for (size_t i = 0; i < types.size(); ++i)
         EXPECT_TRUE(types[i].description.endsWith(QLatin1Char('(') + types[i].patterns.join(QLatin1Char(';')) + QLatin1Char(')')))
             << types[i].description.toStdString();
 }

@@ -4,7 +4,9 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +21,7 @@ private slots:
     void chosenPathCompletesMissingExtension_data();
     void chosenPathCompletesMissingExtension();
     void openDialogSetup();
+    void openDialogFirstTypeShowsTodaysPhotos();
 };
 
 namespace {
@@ -122,6 +125,35 @@ void ImageFileDialogsTest::openDialogSetup()
     QCOMPARE(combo->itemText(4), QStringLiteral("JPEG Bitmap (*.jpg;*.jpeg;*.jpe;*.jif)"));
     QCOMPARE(combo->itemText(23), QStringLiteral("Camera and Web Photos (*.heic;*.heif;*.avif;*.jxl;*.webp;*.dng)"));
     QVERIFY(dialog.findChild<QWidget*>(QStringLiteral("PreviewPane")));
+}
+
+// The type selected when the dialog opens hides none of the photos people have today.
+void ImageFileDialogsTest::openDialogFirstTypeShowsTodaysPhotos()
+{
+    QTemporaryDir dir;
+    for (const char* name : {"Photo.jpeg", "p.heic", "p.webp", "DSC_1.CR2", "old.bmp", "notes.txt"}) {
+        QFile file(QDir(dir.path()).filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    OpenImageDialog dialog;
+    dialog.setDirectory(dir.path());
+    dialog.show();
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    QVERIFY(view);
+    // The names the user can pick (a file the filter refuses is hidden or greyed out).
+    const auto shown = [view] {
+        QStringList names;
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row) {
+            const QModelIndex index = view->model()->index(row, 0, root);
+            if (index.flags() & Qt::ItemIsEnabled)
+                names << index.data().toString();
+        }
+        names.sort();
+        return names;
+    };
+    QTRY_COMPARE(shown(), (QStringList{QStringLiteral("DSC_1.CR2"), QStringLiteral("Photo.jpeg"), QStringLiteral("old.bmp"),
+                                       QStringLiteral("p.heic"), QStringLiteral("p.webp")}));
 }
 
 } // namespace mw

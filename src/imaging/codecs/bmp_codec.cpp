@@ -242,7 +242,9 @@ Status decodeDib(Bytes in, size_t headerPos, const DibLayout& layout, Image& out
         uint32_t count = h.colorsUsed == 0 ? full : std::min(h.colorsUsed, full);
         const size_t entry = h.core ? 3 : 4;
         size_t limit = in.size();
-        if (layout.pixelOffset > h.afterMasks && layout.pixelOffset < limit)
+        // Some writers store fewer entries than the depth implies and say so only through the
+        // pixel offset; a palette whose size the header states is read whole.
+        if (h.colorsUsed == 0 && layout.pixelOffset > h.afterMasks && layout.pixelOffset < limit)
             limit = layout.pixelOffset;
         const size_t room = limit > h.afterMasks ? (limit - h.afterMasks) / entry : 0;
         count = uint32_t(std::min<size_t>(count, room));
@@ -256,8 +258,10 @@ Status decodeDib(Bytes in, size_t headerPos, const DibLayout& layout, Image& out
         palEnd = h.afterMasks + count * entry;
     }
 
+    // An offset that points back into the headers or the palette is wrong: the pixels follow
+    // the palette then.
     size_t dataStart = palEnd;
-    if (layout.pixelOffset != 0 && layout.pixelOffset >= h.afterMasks)
+    if (layout.pixelOffset != 0 && layout.pixelOffset >= palEnd)
         dataStart = layout.pixelOffset;
     if (dataStart > in.size())
         return truncated();

@@ -1,5 +1,6 @@
 // GIF through giflib on memory. Reading gives the first frame composed on the logical screen
-// (uncovered screen and the transparent colour come out transparent). Writing reduces the
+// (uncovered screen and the transparent colour come out transparent); a frame with no colour
+// table anywhere shows its indices as grey levels, as other readers do. Writing reduces the
 // image to one 256-colour palette: exact when it has at most 256 colours, median cut
 // otherwise; pixels with alpha below 128 take a reserved transparent entry.
 #include "imaging/codecs/byte_reader.h"
@@ -81,6 +82,35 @@ private:
     GifFileType* m_gif = nullptr;
     int m_error = 0;
 };
+
+// The LZW minimum code size of the first image, read by walking the blocks ourselves; -1 when
+// the data ends or breaks off first. giflib refuses sizes above 8 with a bare read failure.
+int firstLzwCodeSize(Bytes in)
+{
+    ByteReader r(in, 10);
+    const unsigned screenFlags = r.u8();
+    r.skip(2);
+    if (screenFlags & 0x80)
+        r.skip(size_t(3) << ((screenFlags & 7) + 1));
+    while (!r.overrun()) {
+        const unsigned block = r.u8();
+        if (block == 0x21) {
+            r.u8();  // label
+            for (unsigned n = r.u8(); n != 0 && !r.overrun(); n = r.u8())
+                r.skip(n);
+        } else if (block == 0x2C) {
+            r.skip(8);
+            const unsigned flags = r.u8();
+            if (flags & 0x80)
+                r.skip(size_t(3) << ((flags & 7) + 1));
+            const unsigned codeSize = r.u8();
+            return r.overrun() ? -1 : int(codeSize);
+        } else {
+            return -1;
+        }
+    }
+    return -1;
+}
 
 // ---- palette reduction -----------------------------------------------------------------------
 
@@ -316,12 +346,21 @@ Status decodeGif(Bytes in, Image& out, DecodeExtras&)
         if (type != IMAGE_DESC_RECORD_TYPE)
             return Status::fail("GIF: damaged data (unknown record)");
 
-        if (DGifGetImageDesc(gif) == GIF_ERROR)
+        if (DGifGetImageDesc(gif) == GIF_ERROR) {
+            if (const int codeSize = firstLzwCodeSize(in); codeSize > 8)
+                return Status::fail("GIF: an LZW code size of " + std::to_string(codeSize) +
+                                    " bits is not supported (at most 8 bits per pixel)");
             return reader.fail("damaged image descriptor");
+        }
         const GifImageDesc& desc = gif->Image;
         const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-        if (!map || !map->Colors || map->ColorCount <= 0)
-            return Status::fail("GIF: the image has no colour table");
+        std::array<GifColorType, 256> greys;
+        ColorMapObject greyMap{256, 8, false, greys.data()};
+        if (!map || !map->Colors || map->ColorCount <= 0) {
+            for (int i = 0; i < 256; ++i)
+                greys[size_t(i)] = GifColorType{GifByteType(i), GifByteType(i), GifByteType(i)};
+            map = &greyMap;
+        }
         if (desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0)
             return Status::fail("GIF: the frame has no pixels");
         // A zero-sized screen is taken from the frame; otherwise the frame is clipped to it.

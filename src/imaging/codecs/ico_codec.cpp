@@ -2,7 +2,9 @@
 //
 // The directory's own sizes are unreliable (0 stands for 256, and some writers get them wrong),
 // so each entry's size and depth are taken from the entry's data: the PNG IHDR chunk or the
-// bitmap header. The largest by width x height wins, then the deeper one.
+// bitmap header. The largest by width x height wins, then the deeper one. Cursors taken out of
+// a program's resources may keep the 4-byte hot spot in front of the bitmap header, and some
+// writers state an entry's size too small; both are read as other readers read them.
 #include "imaging/codecs/byte_reader.h"
 #include "imaging/codecs/codec.h"
 #include "imaging/codecs/dib.h"
@@ -19,6 +21,7 @@ constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0
 
 struct Candidate {
     Bytes data;
+    Bytes rest;  // from the entry's offset to the end of the file
     bool png = false;
     uint64_t pixels = 0;
     int depth = 0;
@@ -28,6 +31,8 @@ uint32_t be32(const uint8_t* p)
 {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
+
+bool isDibHeaderSize(uint32_t size) { return size == 12 || (size >= 16 && size <= 124); }
 
 // Size and depth of one entry, or false when its data is not something we can read.
 bool inspect(Candidate& c)
@@ -44,8 +49,19 @@ bool inspect(Candidate& c)
         c.depth = bitDepth * channels;
         return true;
     }
-    ByteReader r(d);
-    const uint32_t headerSize = r.u32le();
+    // The header is read from the rest of the file: an entry's stated size may be too small.
+    ByteReader r(c.rest);
+    uint32_t headerSize = r.u32le();
+    if (!isDibHeaderSize(headerSize) && c.rest.size() >= 8) {
+        // A resource cursor's hot spot (two 16-bit numbers) before the header.
+        ByteReader ahead(c.rest, 4);
+        if (const uint32_t next = ahead.u32le(); isDibHeaderSize(next)) {
+            c.data = c.data.subspan(std::min<size_t>(4, c.data.size()));
+            c.rest = c.rest.subspan(4);
+            r = ByteReader(c.rest, 4);
+            headerSize = next;
+        }
+    }
     if (headerSize == 12) {
         const uint32_t w = r.u16le(), h = r.u16le();
         r.u16le();
@@ -93,6 +109,7 @@ Status decodeIco(Bytes in, Image& out, DecodeExtras& extras)
         }
         Candidate c;
         c.data = in.subspan(offset, size);
+        c.rest = in.subspan(offset);
         if (inspect(c))
             candidates.push_back(c);
     }
@@ -112,6 +129,10 @@ Status decodeIco(Bytes in, Image& out, DecodeExtras& extras)
             DibLayout layout;
             layout.icon = true;
             st = decodeDib(c.data, 0, layout, out);
+            // A size stated too small is a writer's slip when the bitmap is there in full.
+            if (!st && c.rest.size() > c.data.size())
+                if (Status whole = decodeDib(c.rest, 0, layout, out); whole)
+                    st = whole;
         }
         if (st)
             return st;

@@ -1,7 +1,7 @@
 // Truevision TGA.
 //
-// Reading: uncompressed and RLE images, true colour of 15, 16, 24 and 32 bits, 8-bit grey and
-// 8-bit colour-mapped (map entries of 15/16/24/32 bits), either origin (descriptor bit 5)
+// Reading: uncompressed and RLE images, true colour of 15, 16, 24 and 32 bits, 8-bit grey,
+// 16-bit grey with alpha (grey byte, then alpha byte) and 8-bit colour-mapped (map entries of 15/16/24/32 bits), either origin (descriptor bit 5)
 // and right-to-left rows (bit 4). The fourth byte of 32-bit pixels is alpha; an alpha channel
 // that is zero everywhere is read as opaque, as many writers leave it unset.
 // Writing: uncompressed 24-bit, or 32-bit when the image has alpha, top-left origin, with the
@@ -90,7 +90,7 @@ Status decodeTga(Bytes in, Image& out, DecodeExtras&)
             return Status::fail("unsupported TGA bit depth " + std::to_string(h.depth));
         break;
     case 3:
-        if (h.depth != 8)
+        if (h.depth != 8 && h.depth != 16)
             return Status::fail("unsupported grey TGA bit depth " + std::to_string(h.depth));
         break;
     }
@@ -121,7 +121,8 @@ Status decodeTga(Bytes in, Image& out, DecodeExtras&)
 
     const unsigned bytesPerPixel = (h.depth + 7) / 8;
     const bool alpha16 = h.depth == 16 && (h.descriptor & 15) == 1;
-    const bool alphaPossible = h.depth == 32 || alpha16 || (kind == 1 && mapAlpha);
+    const bool greyAlpha = kind == 3 && h.depth == 16;
+    const bool alphaPossible = h.depth == 32 || alpha16 || greyAlpha || (kind == 1 && mapAlpha);
     const size_t pixels = size_t(h.width) * h.height;
     // Every RLE packet is one header byte and at least one pixel value for up to 128 pixels,
     // so a shorter stream is cut off; check before allocating.
@@ -141,7 +142,7 @@ Status decodeTga(Bytes in, Image& out, DecodeExtras&)
         if (kind == 1)
             c = map[p[0]];
         else if (kind == 3)
-            c = Rgba{p[0], p[0], p[0], 255};
+            c = Rgba{p[0], p[0], p[0], greyAlpha ? p[1] : uint8_t(255)};
         else
             c = readTrueColour(p, bytesPerPixel, alpha16);
         uint8_t* d = img.row(int(y)) + x * 4;

@@ -2,10 +2,12 @@
 // per handle and become the failure reason; nothing is printed.
 //
 // Plain 8-bit RGB(A) and grey(+alpha) strips are read row by row straight into the image, so
-// unassociated alpha comes back exactly as written; everything else goes through libtiff's
-// RGBA interface, which premultiplies alpha (undone here).
+// unassociated alpha comes back exactly as written; samples libtiff's RGBA interface does not
+// take (tiff_samples.h) are read and scaled by us; everything else goes through that interface,
+// which premultiplies alpha (undone here).
 #include "imaging/codecs/byte_reader.h"
 #include "imaging/codecs/codec.h"
+#include "imaging/codecs/tiff_samples.h"
 
 #include <tiffio.h>
 
@@ -253,6 +255,11 @@ Status decodeTiff(Bytes in, Image& out, DecodeExtras& extras)
     uint16_t* extraTypes = nullptr;
     TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
     const bool associated = extraCount > 0 && extraTypes && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
+    TiffSampleLayout layout;
+    layout.width = width, layout.height = height, layout.bits = bits, layout.samplesPerPixel = spp;
+    layout.photometric = photometric, layout.planar = planar, layout.associatedAlpha = associated;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &layout.sampleFormat);
+    const bool ownSamples = hasPhotometric && needsOwnSampleReader(layout);
 
     {
         Image img(static_cast<int>(width), static_cast<int>(height));
@@ -263,6 +270,10 @@ Status decodeTiff(Bytes in, Image& out, DecodeExtras& extras)
                             (photometric == PHOTOMETRIC_MINISBLACK && (spp == 1 || spp == 2)));
         if (plain) {
             if (Status st = readPlainStrips(h, img, spp, rgb, associated); !st)
+                return st;
+        } else if (ownSamples) {
+            const auto readFailure = [&h](const std::string& what) { return h.fail(what); };
+            if (Status st = readTiffSamples(tif, layout, img, readFailure); !st)
                 return st;
         } else {
             char why[1024] = {};
