@@ -32,7 +32,7 @@ void BackgroundWork::reap()
     }
 }
 
-void BackgroundWork::start(Work work, std::function<void()> failed)
+void BackgroundWork::start(Work work, Failed failed)
 {
     reap();
     ++m_pending;
@@ -44,9 +44,9 @@ void BackgroundWork::start(Work work, std::function<void()> failed)
         } catch (...) {
             // Thread hand-off: rethrown on the owner's thread, where the command boundary reports it.
             finish = [error = std::current_exception(), failed] {
-                if (failed)
-                    failed();
-                std::rethrow_exception(error);
+                if (!failed)
+                    std::rethrow_exception(error);
+                failed(error);
             };
         }
         QMetaObject::invokeMethod(

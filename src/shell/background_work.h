@@ -22,9 +22,10 @@ public:
     explicit BackgroundWork(QObject* parent = nullptr);
     ~BackgroundWork() override;
 
-    // `failed`, when given, runs on this object's thread when the work throws, just before the
-    // exception is rethrown there: what the command showed while it ran is taken back.
-    void start(Work work, std::function<void()> failed = {});
+    // What the work threw, on this object's thread: `failed`, when given, takes it (and reports
+    // it at the command's boundary); without one it is rethrown there.
+    using Failed = std::function<void(std::exception_ptr)>;
+    void start(Work work, Failed failed = {});
     // Work started whose result has not been handled yet.
     int pending() const { return m_pending; }
 

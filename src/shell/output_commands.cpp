@@ -1,5 +1,6 @@
 #include "shell/output_commands.h"
 
+#include "shell/app.h"
 #include "shell/background_work.h"
 #include "shell/status_hints.h"
 #include "workspace/clipboard_formats.h"
@@ -74,7 +75,11 @@ void OutputCommands::saveAs()
             if (!outcome)
                 m_desktop->showMessage(m_window, QMessageBox::Warning, QString::fromStdString(outcome.reason()));
         };
-    }, [this, saving] { m_hints.clearIf(saving); });
+    }, [this, saving](std::exception_ptr error) {
+        // A file that cannot be created, or no memory: the status text is taken back first.
+        m_hints.clearIf(saving);
+        reportException(*m_desktop, m_window, error);
+    });
 }
 
 void OutputCommands::copy()
@@ -92,7 +97,10 @@ void OutputCommands::copy()
             m_hints.clearIf(copying);
             QGuiApplication::clipboard()->setMimeData(data->release());
         };
-    }, [this, copying] { m_hints.clearIf(copying); });
+    }, [this, copying](std::exception_ptr error) {
+        m_hints.clearIf(copying);
+        reportException(*m_desktop, m_window, error);
+    });
 }
 
 } // namespace mw

@@ -41,17 +41,12 @@ Status saveResult(const QString& path, const Image& image, const PhotoMetadata& 
                         .arg(path, QString::fromStdString(extension)));
     if (image.isEmpty())
         return fail(QStringLiteral("Cannot save \"%1\": there is no picture to save.").arg(path));
-    try {
-        WriteOptions options;
-        options.metadata = &metadata;
-        options.dotsPerInch = dotsPerInch;
-        const Status status = writeImage(nativePath, image, options);
-        if (!status)
-            return fail(QStringLiteral("Cannot save \"%1\". %2").arg(path, QString::fromStdString(status.reason())));
-    } catch (const Error& e) {
-        // "Cannot create file ..." and friends already carry the path and the reason.
-        return fail(QString::fromLocal8Bit(e.what()));
-    }
+    WriteOptions options;
+    options.metadata = &metadata;
+    options.dotsPerInch = dotsPerInch;
+    const Status status = writeImage(nativePath, image, options);
+    if (!status)
+        return fail(QStringLiteral("Cannot save \"%1\". %2").arg(path, QString::fromStdString(status.reason())));
     return Status::ok();
 }
 

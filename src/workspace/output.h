@@ -22,9 +22,10 @@ class PhotoDocument;
 std::shared_ptr<const Image> flattenedPicture(const PhotoDocument& document, Color background);
 
 // Writes `image` to `path`, the writer chosen by the path's extension (any case). An
-// extension with no writer, an encoder failure or a file that cannot be created all give a
-// failed Status whose reason is the whole message for the user (UTF-8) instead of writing; an
-// existing file at `path` is then left as it was. The photo's `metadata` go into formats that
+// extension with no writer or an encoder failure gives a failed Status whose reason is the
+// whole message for the user (UTF-8); a file that cannot be created throws mw::FileError with
+// the system's words. Either way nothing is written and an existing file at `path` is left as
+// it was. The photo's `metadata` go into formats that
 // can hold them, and a `dotsPerInch` above 0 is recorded as the picture's resolution.
 Status saveResult(const QString& path, const Image& image, const PhotoMetadata& metadata = {},
                   double dotsPerInch = 0.0);

@@ -101,14 +101,15 @@ TEST_F(SaveResultTest, BothBitmapEntriesWriteTheSameFile)
     EXPECT_TRUE(fileBytes(a).startsWith("BM"));
 }
 
-// A failed save says why and leaves whatever was there untouched.
+// A failed save says why and leaves whatever was there untouched: a refused type is a failed
+// Status, a file that cannot be created a FileError with the path in its words.
 TEST_F(SaveResultTest, FailuresReportAndKeepExistingFile)
 {
-    struct Case { const char* name; QString path; bool existing; };
+    struct Case { const char* name; QString path; bool existing; bool throws; };
     const Case cases[] = {
-        {"no writer for extension", m_dir.filePath(QStringLiteral("result.xyz")), true},
-        {"reader-only extension", m_dir.filePath(QStringLiteral("result.heic")), true},
-        {"folder missing", m_dir.filePath(QStringLiteral("missing/result.png")), false},
+        {"no writer for extension", m_dir.filePath(QStringLiteral("result.xyz")), true, false},
+        {"reader-only extension", m_dir.filePath(QStringLiteral("result.heic")), true, false},
+        {"folder missing", m_dir.filePath(QStringLiteral("missing/result.png")), false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,9 +118,17 @@ TEST_F(SaveResultTest, FailuresReportAndKeepExistingFile)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("keep me");
         }
-        const Status r = saveResult(c.path, positionImage(4, 4));
-        EXPECT_FALSE(r);
-        EXPECT_NE(r.reason().find(c.path.toStdString()), std::string::npos) << r.reason();
+        std::string reason;
+        try {
+            const Status r = saveResult(c.path, positionImage(4, 4));
+            EXPECT_FALSE(c.throws) << "a file that cannot be created throws";
+            EXPECT_FALSE(r);
+            reason = r.reason();
+        } catch (const FileError& e) {
+            EXPECT_TRUE(c.throws) << e.what();
+            reason = e.what();
+        }
+        EXPECT_NE(reason.find(c.path.toStdString()), std::string::npos) << reason;
         if (c.existing) {
             EXPECT_EQ(fileBytes(c.path), QByteArray("keep me"));
         }
