@@ -64,17 +64,31 @@ private slots:
         QCOMPARE(messages[1].text, QStringLiteral("a fault in a click handler"));
         QCOMPARE(app->escapedCount(), 2);
 
-        // Work that throws on another thread (a save or a copy running out of memory) is
-        // reported the same way, after the command has taken back what it showed meanwhile.
-        bool tookBack = false;
+        // Work that throws on another thread is rethrown on the owner's thread and reported
+        // the same way; work whose command takes its own failures gets the exception instead
+        // (a save or a copy takes back what it showed, then reports it).
         {
             BackgroundWork work;
-            work.start([]() -> BackgroundWork::Finish { throw std::bad_alloc(); }, [&] { tookBack = true; });
+            work.start([]() -> BackgroundWork::Finish { throw std::bad_alloc(); });
             QTRY_COMPARE(work.pending(), 0);
             QTRY_COMPARE(messages.size(), 3);
         }
-        QVERIFY(tookBack);
         QCOMPARE(messages[2].text, QStringLiteral("Out of memory."));
+        QCOMPARE(app->escapedCount(), 3);
+        bool handed = false;
+        {
+            BackgroundWork work;
+            work.start([]() -> BackgroundWork::Finish { throw std::bad_alloc(); },
+                       [&](std::exception_ptr error) {
+                           try {
+                               std::rethrow_exception(error);
+                           } catch (const std::bad_alloc&) {
+                               handed = true;
+                           }
+                       });
+            QTRY_COMPARE(work.pending(), 0);
+        }
+        QVERIFY(handed);
         QCOMPARE(app->escapedCount(), 3);
         app->setDesktop(nullptr);
     }
