@@ -5,6 +5,7 @@
 // reader leaves alone. Cut and damaged copies of each must fail with a reason, never crash.
 #include "imaging/image.h"
 #include "imaging/image_io.h"
+#include "support/byte_builder.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -28,16 +29,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct Buf {
-    Bytes b;
-    Buf& u8(unsigned v) { b.push_back(uint8_t(v)); return *this; }
-    Buf& u16(unsigned v) { return u8(v & 0xFF).u8(v >> 8); }
-    Buf& u32(uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
-    Buf& str(const std::string& s) { b.insert(b.end(), s.begin(), s.end()); return *this; }
-    Buf& bytes(std::initializer_list<unsigned> v) { for (unsigned x : v) u8(x); return *this; }
-    Buf& zeros(size_t n) { b.insert(b.end(), n, 0); return *this; }
-    Buf& append(const Bytes& v) { b.insert(b.end(), v.begin(), v.end()); return *this; }
-};
+using mwtest::Buf;
 
 constexpr Rgba R{255, 0, 0, 255}, G{0, 255, 0, 255}, B{0, 0, 255, 255}, K{0, 0, 0, 255}, W{255, 255, 255, 255};
 constexpr Rgba grey(unsigned v, unsigned a = 255) { return Rgba{uint8_t(v), uint8_t(v), uint8_t(v), uint8_t(a)}; }
