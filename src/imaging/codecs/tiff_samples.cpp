@@ -119,6 +119,9 @@ public:
             m_rows = 1;
             m_stride = size_t(lineSize);
         }
+        // A few header bytes can claim thousands of samples per pixel; the band must stay a band.
+        if (m_stride * m_rows > kMaxTileBytes / size_t(m_planes))
+            return Status::fail("TIFF: a row of " + std::to_string(m_stride) + " bytes is too long to read");
         m_band.assign(size_t(m_planes), std::vector<uint8_t>(m_stride * m_rows));
         return Status::ok();
     }
