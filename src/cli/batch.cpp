@@ -252,6 +252,7 @@ int run(const CliOptions& options, const Environment& env) {
         report.ms = done.ms;
         report.status = done.skipped ? PhotoStatus::Skipped : done.status ? PhotoStatus::Written : PhotoStatus::Failed;
         report.error = done.status ? std::string() : done.status.reason();
+        report.warning = done.warning;
         if (done.status && !done.skipped) {
             report.printWidthMm = mw::printMillimetres(done.width, settings.dotsPerInch);
             report.printHeightMm = mw::printMillimetres(done.height, settings.dotsPerInch);

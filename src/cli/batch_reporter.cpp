@@ -31,7 +31,14 @@ BatchReporter::BatchReporter(std::ostream& out, std::ostream& err, int total, bo
 void BatchReporter::photoDone(const PhotoReport& report) {
     std::lock_guard lock(m_mutex);
     switch (report.status) {
-    case PhotoStatus::Written: ++m_counts.written; break;
+    case PhotoStatus::Written:
+        ++m_counts.written;
+        if (!report.warning.empty()) {
+            clearLine();
+            m_err << "mountwell-frame: " << report.input << ": " << report.warning << "\n";
+            m_err.flush();
+        }
+        break;
     case PhotoStatus::Skipped: ++m_counts.skipped; break;
     case PhotoStatus::Failed:
         ++m_counts.failed;

@@ -309,6 +309,14 @@ Mat and print size:
                       excess from both sides instead of squeezing it
   --dpi-out N         the resolution recorded in the output (default: the DPI set times the
                       scale, at which the frame's pieces print at their true size)
+  --print-size SIZE   resample the photo to this size on paper before framing: 10x8in,
+                      30x20cm, 300mm (the long side), A4; both sides crop the photo evenly to
+                      that shape; original (default) keeps its pixels
+  --outer-size SIZE   make the framed picture exactly this size on paper (8x10in, A4, 30x40cm):
+                      the mat, or a card of the background colour, fills between photo and
+                      frame; a photo too large is fitted down
+  --around            lay the frame round the photo instead of over its edges, so all of the
+                      photo stays in sight
 
 Shadow and background:
   --shadow POS        none, upper-left, upper-right, lower-left or lower-right (default none);

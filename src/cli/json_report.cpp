@@ -40,6 +40,7 @@ std::string printSize(const PhotoReport& r) {
 std::string reportLine(const PhotoReport& r) {
     return "{\"input\":" + jsonString(r.input) + ",\"output\":" + jsonString(r.output) +
            ",\"size\":" + std::to_string(r.size) + ",\"ms\":" + std::to_string(r.ms) + printSize(r) +
+           (r.warning.empty() ? std::string() : ",\"warning\":" + jsonString(r.warning)) +
            ",\"error\":" + (r.error.empty() ? std::string("null") : jsonString(r.error)) + ",\"status\":\"" +
            (r.status == PhotoStatus::Written   ? "written"
             : r.status == PhotoStatus::Skipped ? "skipped"

@@ -17,11 +17,12 @@ struct PhotoReport {
     PhotoStatus status = PhotoStatus::Written;
     // The printed size in millimetres at the recorded resolution; left out when 0.
     double printWidthMm = 0.0, printHeightMm = 0.0;
+    std::string warning;  // said on standard error and, when set, as "warning" in the line
 };
 
-// {"input":"...","output":"...","size":N,"ms":N,"print_mm":[W,H],"error":null|"...",
-// "status":"written"|"skipped"|"failed"} without a line break; print_mm (one decimal) only for
-// a written output.
+// {"input":"...","output":"...","size":N,"ms":N,"print_mm":[W,H],"warning":"...",
+// "error":null|"...","status":"written"|"skipped"|"failed"} without a line break; print_mm
+// (one decimal) only for a written output, warning only when there is one.
 std::string reportLine(const PhotoReport& report);
 
 // {"summary":{"written":N,"skipped":N,"failed":N,"seconds":S}}: the last line of a batch that

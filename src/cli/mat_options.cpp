@@ -2,6 +2,7 @@
 
 #include "cli/cli_options.h"
 #include "imaging/color_names.h"
+#include "imaging/print_size.h"
 
 #include <charconv>
 
@@ -34,13 +35,30 @@ Status readLength(const std::string& name, const std::string& text, MatLength& l
 bool isMatOption(const std::string& name)
 {
     return name == "--mat" || name == "--mat2" || name == "--mat-bevel" || name == "--mat-bottom" ||
-           name == "--keep-proportions" || name == "--dpi-out";
+           name == "--keep-proportions" || name == "--dpi-out" || name == "--print-size" || name == "--outer-size" ||
+           name == "--around";
 }
 
 bool matOptionTakesValue(const std::string& name)
 {
-    return name != "--keep-proportions";
+    return name != "--keep-proportions" && name != "--around";
 }
+
+namespace {
+
+// "10x8in", "A4", "300mm" (the long side) into the choice's size.
+Status readPrintSize(const std::string& name, const std::string& value, PrintSize& size, bool bothSides)
+{
+    const Result<PaperSize> read = parsePaperSize(value);
+    if (!read)
+        return Status::fail(name + ": " + read.status().reason());
+    if (bothSides && read->heightMm <= 0.0)
+        return Status::fail(name + " needs both sides (for example 8x10in or A4), not \"" + value + "\"");
+    size = PrintSize{read->widthMm, read->heightMm};
+    return Status::ok();
+}
+
+} // namespace
 
 Status readMatOption(const std::string& name, const std::string& value, CliOptions& o)
 {
@@ -48,6 +66,19 @@ Status readMatOption(const std::string& name, const std::string& value, CliOptio
     const size_t comma = value.find(',');
     const std::string first = value.substr(0, comma);
     const std::string colour = comma == std::string::npos ? std::string() : value.substr(comma + 1);
+    if (name == "--around") {
+        o.framing.frameAround = true;
+        return Status::ok();
+    }
+    if (name == "--print-size") {
+        if (value == "original") {
+            o.framing.printSize = {};
+            return Status::ok();
+        }
+        return readPrintSize(name, value, o.framing.printSize, false);
+    }
+    if (name == "--outer-size")
+        return readPrintSize(name, value, o.framing.outerSize, true);
     if (name == "--mat") {
         if (Status st = readLength(name, first, o.framing.mat.width, true); !st)
             return st;

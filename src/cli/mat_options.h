@@ -1,6 +1,7 @@
 #pragma once
 // The batch tool's mat and print options: --mat, --mat2, --mat-bevel, --mat-bottom,
-// --keep-proportions and --dpi-out, read into the command line's options.
+// --keep-proportions, --dpi-out, --print-size, --outer-size and --around, read into the
+// command line's options.
 #include "compose/mat.h"
 
 #include <string>
@@ -9,7 +10,7 @@ namespace mw::cli {
 
 struct CliOptions;
 
-// True for the names this file reads (each takes a value but --keep-proportions).
+// True for the names this file reads (each takes a value but --keep-proportions and --around).
 bool isMatOption(const std::string& name);
 bool matOptionTakesValue(const std::string& name);
 

@@ -1,6 +1,7 @@
 #include "compose/framing.h"
 
 #include "compose/frame_assembly.h"
+#include "compose/framing_plan.h"
 #include "imaging/status.h"
 
 #include <algorithm>
@@ -82,15 +83,6 @@ size_t shadowReserve(int w, int h, const FramingRequest& request)
 Result<FramingResult> frameBuilt(PhotoSource photo, const FramingRequest& request, const FrameProgressFn& progress,
                                  bool matted);
 
-// The photo in the request's mat, checked before the matted picture is allocated.
-Result<Image> mattedPhoto(const Image& photo, const FramingRequest& request)
-{
-    const Result<MatGeometry> geometry = matGeometryFor(photo.width(), photo.height(), request);
-    if (!geometry)
-        return geometry.status();
-    return matPhoto(photo, *geometry, shadowReserve(geometry->width, geometry->height, request));
-}
-
 } // namespace
 
 Result<MatGeometry> matGeometryFor(int photoW, int photoH, const FramingRequest& request)
@@ -113,39 +105,70 @@ int matReserveMargin(const FramingRequest& request)
     return int(std::clamp<int64_t>(side, 0, 4096));
 }
 
+namespace {
+
+// The photo grown into its card, in place when the buffer has room for it (matReserveMargin()),
+// the card painted round it, or the photo as it is without a card; then framed.
+Result<FramingResult> frameInCard(Image&& photo, const std::optional<MatGeometry>& card, const FramingRequest& request,
+                                  const FrameProgressFn& progress)
+{
+    if (!card)
+        return frameBuilt(PhotoSource(std::move(photo)), request, progress, false);
+    photo.growCanvas(card->photo.x0, card->photo.y0, card->width - card->photo.x1, card->height - card->photo.y1);
+    for (int y = 0; y < card->height; ++y)
+        card->paintRow(y, photo.row(y));
+    return frameBuilt(PhotoSource(std::move(photo)), request, progress, true);
+}
+
+Result<FramingResult> withWarning(Result<FramingResult> framed, const FramingPlan& plan)
+{
+    if (framed)
+        framed->warning = plan.warning;
+    return framed;
+}
+
+} // namespace
+
 Result<FramingResult> framePhoto(const Image& photo, const FramingRequest& request, const FrameProgressFn& progress)
 {
     if (photo.isEmpty())
         return Status::fail("There is no photo to frame (the picture is empty)");
-    if (request.choice.mat.enabled()) {
-        Result<Image> matted = mattedPhoto(photo, request);
-        if (!matted)
-            return matted.status();
-        return frameBuilt(PhotoSource(std::move(matted).value()), request, progress, true);
+    const Result<FramingPlan> plan = planFraming(photo.width(), photo.height(), request);
+    if (!plan)
+        return plan.status();
+    if (plan->resizesPhoto(photo.width(), photo.height())) {
+        Result<Image> sized = photoSizedForPrint(photo, *plan);
+        if (!sized)
+            return sized.status();
+        return withWarning(frameInCard(std::move(sized).value(), plan->card, request, progress), *plan);
+    }
+    if (plan->card) {
+        const MatGeometry& card = *plan->card;
+        Image matted = matPhoto(photo, card, shadowReserve(card.width, card.height, request));
+        return withWarning(frameBuilt(PhotoSource(std::move(matted)), request, progress, true), *plan);
     }
     // Lent, not copied: a frame with inset offsets resamples it into the framed picture and
     // never needs a copy; one without copies it there, with room for the drop shadow's border
     // so the canvas grows in place instead of into a second photo-sized buffer.
-    return frameBuilt(PhotoSource::lend(photo, shadowReserve(photo.width(), photo.height(), request)), request,
-                      progress, false);
+    return withWarning(frameBuilt(PhotoSource::lend(photo, shadowReserve(photo.width(), photo.height(), request)),
+                                  request, progress, false),
+                       *plan);
 }
 
 Result<FramingResult> framePhoto(Image&& photo, const FramingRequest& request, const FrameProgressFn& progress)
 {
     if (photo.isEmpty())
         return Status::fail("There is no photo to frame (the picture is empty)");
-    if (request.choice.mat.enabled()) {
-        const Result<MatGeometry> g = matGeometryFor(photo.width(), photo.height(), request);
-        if (!g)
-            return g.status();
-        // The photo's own buffer grows into the matted picture, in place when the decoder left
-        // room for it (matReserveMargin()), and the card is painted round the photo.
-        photo.growCanvas(g->photo.x0, g->photo.y0, g->width - g->photo.x1, g->height - g->photo.y1);
-        for (int y = 0; y < g->height; ++y)
-            g->paintRow(y, photo.row(y));
-        return frameBuilt(PhotoSource(std::move(photo)), request, progress, true);
+    const Result<FramingPlan> plan = planFraming(photo.width(), photo.height(), request);
+    if (!plan)
+        return plan.status();
+    if (plan->resizesPhoto(photo.width(), photo.height())) {
+        Result<Image> sized = photoSizedForPrint(photo, *plan);
+        if (!sized)
+            return sized.status();
+        photo = std::move(sized).value();
     }
-    return frameBuilt(PhotoSource(std::move(photo)), request, progress, false);
+    return withWarning(frameInCard(std::move(photo), plan->card, request, progress), *plan);
 }
 
 namespace {

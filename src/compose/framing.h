@@ -59,6 +59,8 @@ struct FramingResult {
     Image image;
     // Set when a shadow was added (and asked for); rebuilt from `image`.
     std::optional<PictureBeforeShadow> beforeShadow;
+    // What the user should know about the print (FramingPlan::warning); empty: nothing.
+    std::string warning;
 };
 
 // Drop shadow parameters for a position code: radius 4, offsets +-depth, canvas enlarged,

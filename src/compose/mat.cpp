@@ -96,6 +96,25 @@ Result<MatGeometry> layoutMat(int PW, int PH, const MatSpec& mat, double dpi, In
     return g;
 }
 
+Result<MatGeometry> layoutMatToSize(int PW, int PH, const MatSpec& mat, double dpi, InsetOffsets room, int W, int H)
+{
+    Result<MatGeometry> least = layoutMat(PW, PH, mat, dpi, room);
+    if (!least)
+        return least;
+    if (least->width > W || least->height > H)
+        return Status::fail("The photo (" + std::to_string(PW) + "x" + std::to_string(PH) + ") with its mat and frame needs " +
+                            std::to_string(least->width) + "x" + std::to_string(least->height) +
+                            " pixels, more than the " + std::to_string(W) + "x" + std::to_string(H) + " it is given");
+    MatGeometry g = *least;
+    const int dx = (W - g.width) / 2;
+    const int dy = (H - g.height) / 2;
+    g.width = W;
+    g.height = H;
+    g.photo = g.photo.adjusted(dx, dy, dx, dy);
+    g.outerOpening = g.outerOpening.adjusted(dx, dy, dx, dy);
+    return g;
+}
+
 Color MatGeometry::colourAt(int x, int y) const
 {
     if (hasInner && outerOpening.contains(x, y)) {

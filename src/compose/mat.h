@@ -79,6 +79,12 @@ struct MatGeometry {
 // scaled inset offsets, the card's part that lies under the frame (negative counts as 0).
 Result<MatGeometry> layoutMat(int photoW, int photoH, const MatSpec& mat, double dotsPerInch, InsetOffsets room);
 
+// The same card cut to exactly width x height: the photo centred across, and down with the
+// bottom weighting kept below it, the mat's visible width growing to fill. Fails when the
+// photo, the inner reveal, the least mat width and the room under the frame do not fit.
+Result<MatGeometry> layoutMatToSize(int photoW, int photoH, const MatSpec& mat, double dotsPerInch, InsetOffsets room,
+                                    int width, int height);
+
 // The photo in its mat: a new picture of the geometry's size (plus `reserveBytes` of room for
 // the drop shadow to grow in place), the photo's colour depth and alpha kept.
 Image matPhoto(const Image& photo, const MatGeometry& geometry, size_t reserveBytes = 0);

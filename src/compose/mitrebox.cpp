@@ -128,6 +128,25 @@ InsetOffsets TFrameForm::scaledInsets(const QString& framePath, double scale)
     return InsetOffsets{scaledOffset(stored.left, scale), scaledOffset(stored.top, scale)};
 }
 
+Result<InsetOffsets> TFrameForm::scaledThickness(const QString& framePath, double scale)
+{
+    // Two small pieces read for their size alone; the framing reads them again through its cache.
+    auto sizeOf = [&](int k) -> Result<PieceSize> {
+        const Result<Image> piece =
+            readFramePiece(m_pieceCache ? m_pieceCache->piecePath(framePath, k) : piecePath(framePath, k));
+        if (!piece)
+            return piece.status();
+        return scaledPieceSize(piece->width(), piece->height(), scale);
+    };
+    const Result<PieceSize> left = sizeOf(4);
+    if (!left)
+        return left.status();
+    const Result<PieceSize> top = sizeOf(2);
+    if (!top)
+        return top.status();
+    return InsetOffsets{left->width, top->height};
+}
+
 Result<PreparedFrame> TFrameForm::prepareFrame(const QString& framePath, double scale, int PW, int PH)
 {
     // The program offers 100, 75, 50 and 25 %; anything else must at least be a sane factor.

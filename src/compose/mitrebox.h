@@ -97,6 +97,10 @@ public:
     // The group's inset offsets for the frame file, scaled.
     InsetOffsets scaledInsets(const QString& framePath, double scale);
 
+    // How far the frame reaches in over the picture, scaled: the left edge piece's width and
+    // the top edge piece's height. Fails or throws as buildFramedImage does for those pieces.
+    Result<InsetOffsets> scaledThickness(const QString& framePath, double scale);
+
     // Frames the photo, the picture placed inside a border of `margins` (the drop shadow's
     // canvas). Throws mw::FileError for a missing piece; fails for a piece that does not
     // decode or is empty, an empty photo, a scale out of range, a photo not larger than twice

@@ -1,5 +1,7 @@
 #include "compose/streamed_framing.h"
 
+#include "compose/framing_plan.h"
+
 #include "compose/band_pipeline.h"
 #include "compose/frame_assembly.h"
 #include "compose/framed_surround.h"
@@ -269,11 +271,11 @@ Result<std::shared_ptr<const StreamedFramer::Prepared>> StreamedFramer::prepared
     if (!entry->prepared) {
         const ColourTransformPtr colours = framingColours(icc);
         std::optional<MatGeometry> mat;
-        if (m_request.choice.mat.enabled()) {
-            Result<MatGeometry> laid = matGeometryFor(PW, PH, m_request);
-            if (!laid)
-                return laid.status();
-            mat = *laid;
+        const Result<FramingPlan> plan = planFraming(PW, PH, m_request);
+        if (!plan)
+            return plan.status();
+        if (plan->card) {
+            mat = *plan->card;
             PW = mat->width;
             PH = mat->height;
         }
@@ -314,6 +316,13 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
     const int PW = swap ? reader.height() : reader.width();
     const int PH = swap ? reader.width() : reader.height();
 
+    // A photo resized for its print size needs the whole picture for the resample (and the
+    // whole-picture way words what the user should know about it).
+    if (m_request.choice.printSize.isSet() || m_request.choice.outerSize.isSet()) {
+        const Result<FramingPlan> plan = planFraming(PW, PH, m_request);
+        if (!plan || plan->resizesPhoto(PW, PH) || !plan->warning.empty())
+            return result;
+    }
     const Result<std::shared_ptr<const Prepared>> made = preparedFor(PW, PH, metadata.icc);
     if (!made) {
         result.outcome = StreamedFraming::Outcome::FrameFailed;

@@ -25,6 +25,12 @@ const QString kMatInner = QStringLiteral("mat\\inner");
 const QString kMatInnerColor = QStringLiteral("mat\\innercolor");
 const QString kMatBottom = QStringLiteral("mat\\bottom");
 const QString kKeepProportions = QStringLiteral("mat\\keepproportions");
+const QString kPrintWidth = QStringLiteral("print\\photowidth");
+const QString kPrintHeight = QStringLiteral("print\\photoheight");
+const QString kOuterWidth = QStringLiteral("print\\outerwidth");
+const QString kOuterHeight = QStringLiteral("print\\outerheight");
+const QString kFrameAround = QStringLiteral("print\\framearound");
+const QString kPrintUnits = QStringLiteral("print\\units");
 const QString kSplitterPosition = QStringLiteral("defaults\\view\\splitterposition");
 const QString kUse150dpi = QStringLiteral("defaults\\useframes\\150dpi");
 const QString kShadowDepth = QStringLiteral("shadow\\depth");
@@ -146,6 +152,31 @@ void SettingsStore::storeMat(const MatValues& values, bool set)
     m_document.write(kMatInnerColor, ColorText(values.innerColour));
     m_document.write(kMatBottom, QString::number(values.bottomMm));
     m_document.write(kKeepProportions, BoolText(values.keepProportions));
+}
+
+SettingsStore::PrintValues SettingsStore::printValues(const PrintValues& current)
+{
+    PrintValues v;
+    v.photoWidthMm = readMillimetres(kPrintWidth, current.photoWidthMm);
+    v.photoHeightMm = readMillimetres(kPrintHeight, current.photoHeightMm);
+    v.outerWidthMm = readMillimetres(kOuterWidth, current.outerWidthMm);
+    v.outerHeightMm = readMillimetres(kOuterHeight, current.outerHeightMm);
+    v.frameAround = m_document.read(kFrameAround, BoolText(current.frameAround)) == BoolText(true);
+    v.inches = m_document.read(kPrintUnits, current.inches ? QStringLiteral("in") : QStringLiteral("mm")) ==
+               QStringLiteral("in");
+    return v;
+}
+
+void SettingsStore::storePrint(const PrintValues& values, bool set)
+{
+    if (!set && !m_document.contains(kPrintWidth))
+        return;
+    m_document.write(kPrintWidth, QString::number(values.photoWidthMm));
+    m_document.write(kPrintHeight, QString::number(values.photoHeightMm));
+    m_document.write(kOuterWidth, QString::number(values.outerWidthMm));
+    m_document.write(kOuterHeight, QString::number(values.outerHeightMm));
+    m_document.write(kFrameAround, BoolText(values.frameAround));
+    m_document.write(kPrintUnits, values.inches ? QStringLiteral("in") : QStringLiteral("mm"));
 }
 
 QString SettingsStore::lastOpened(const QString& samplePhoto) const

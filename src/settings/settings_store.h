@@ -67,6 +67,17 @@ public:
     // layout; `set` says whether the values now differ from the defaults.
     void storeMat(const MatValues& values, bool set);
 
+    // The print sizes (Print Size window and View menu), in millimetres; 0: none.
+    struct PrintValues {
+        double photoWidthMm = 0.0, photoHeightMm = 0.0;
+        double outerWidthMm = 0.0, outerHeightMm = 0.0;
+        bool frameAround = false;
+        bool inches = false;  // sizes shown in inches
+    };
+    PrintValues printValues(const PrintValues& current);
+    // Written once any of them has been set, as the mat is.
+    void storePrint(const PrintValues& values, bool set);
+
     // --- Writing ---
     struct Values {
         QString lastOpened;

@@ -253,3 +253,61 @@ TEST_F(CliMat, TheKeptCameraDataCarryThePrintResolution) {
 }
 
 } // namespace
+
+// Print sizes at the 150 dpi set: a 100 x 80 photo under a 10 px frame.
+TEST_F(CliMat, ThePictureComesOutAtThePrintSizeAsked) {
+    const std::string p = photo("p.png").string();
+    const struct {
+        Args extra;
+        int w, h;
+        const char* printMm;
+        bool warns;
+    } cases[] = {
+        // 8 x 10 in turned for a landscape photo: 1500 x 1200, the card of the background between.
+        {{"--outer-size", "8x10in"}, 1500, 1200, "[254.0,203.2]", false},
+        // 4 x 3 in: the photo cropped from 5:4 and enlarged six times.
+        {{"--print-size", "4x3in"}, 600, 450, "[101.6,76.2]", true},
+        {{"--print-size", "original"}, 100, 80, "[16.9,13.5]", false},
+        // The frame round the photo: 10 px more on every side.
+        {{"--around"}, 120, 100, "[20.3,16.9]", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const path out = dir / ("s" + std::to_string(n++) + ".png");
+        Args extra = c.extra;
+        extra.insert(extra.end(), {"--report", "json", "-o", out.string(), p});
+        const ToolRun r = frame(extra);
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find(std::string("\"print_mm\":") + c.printMm), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("enlarged") != std::string::npos, c.warns) << r.output;
+        const mw::Image img = load(out);
+        ASSERT_EQ(img.width(), c.w) << r.output;
+        ASSERT_EQ(img.height(), c.h);
+    }
+    // All of the photo in sight inside a frame laid round it (the frame's own shadow falls on
+    // its top and left edges only).
+    const mw::Image around = load(dir / "s3.png");
+    for (const auto [x, y] : {std::pair{109, 89}, {109, 50}, {60, 89}, {60, 50}})
+        EXPECT_EQ(around.pixel(x, y), mwtest::kPhotoRed) << x << "," << y;
+    EXPECT_EQ(around.pixel(5, 50), mwtest::kFrameBlue);
+}
+
+TEST(CliMatParse, PrintSizesThatDoNotReadAreRefused) {
+    const struct {
+        Args args;
+        const char* says;
+    } cases[] = {
+        {{"--print-size", "0mm"}, "--print-size"},
+        {{"--print-size", "4000mm"}, "3 metres"},
+        {{"--outer-size", "300mm"}, "needs both sides"},
+        {{"--outer-size", "B9"}, "--outer-size"},
+        {{"--around=yes"}, "takes no value"},
+    };
+    for (const auto& c : cases) {
+        Args args = {"--frame", "x.png", "p.jpg"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = parseArguments(args);
+        ASSERT_FALSE(r.options) << c.args[0];
+        EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
+    }
+}

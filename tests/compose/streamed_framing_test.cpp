@@ -134,7 +134,7 @@ TEST_F(StreamedFramingTest, WritesTheBytesOfTheWholePicturePath)
 // Under a mat the photo goes into the card's opening at its own size; row by row gives the
 // bytes of the whole picture in single, double, bevelled and bottom-weighted mats, with and
 // without the drop shadow and the frame's insets, and for photos turned by their EXIF tag.
-TEST_F(StreamedFramingTest, MatsGiveTheBytesOfTheWholePicturePath)
+TEST_F(StreamedFramingTest, MatsAndCardsGiveTheBytesOfTheWholePicturePath)
 {
     using Unit = mw::MatLength::Unit;
     struct Case {
@@ -143,6 +143,8 @@ TEST_F(StreamedFramingTest, MatsGiveTheBytesOfTheWholePicturePath)
         int position;
         mw::MatLength width, bevel, reveal, bottom;
         int orientation = 1;
+        bool around = false;
+        mw::PrintSize outer{};
     };
     const Case cases[] = {
         {"inset", 1.0, 0, {20, Unit::Millimetres}, {1.5, Unit::Millimetres}, {}, {}},
@@ -150,6 +152,11 @@ TEST_F(StreamedFramingTest, MatsGiveTheBytesOfTheWholePicturePath)
         {"inset", 0.5, 1, {10, Unit::Millimetres}, {}, {3, Unit::Millimetres}, {8, Unit::Millimetres}},
         {"lip", 0.75, 2, {33, Unit::Pixels}, {5, Unit::Pixels}, {}, {21, Unit::Pixels}},
         {"inset", 1.0, 4, {25, Unit::Pixels}, {2, Unit::Pixels}, {6, Unit::Pixels}, {}, 6},
+        // The frame round the photo, and a card cut to an outer size (with and without a mat).
+        {"inset", 1.0, 0, {}, {}, {}, {}, 1, true},
+        {"lip", 1.0, 4, {5, Unit::Millimetres}, {}, {}, {4, Unit::Millimetres}, 1, true},
+        {"inset", 1.0, 4, {}, {}, {}, {}, 1, false, {100, 80}},
+        {"lip", 0.5, 0, {5, Unit::Millimetres}, {1, Unit::Millimetres}, {}, {10, Unit::Pixels}, 6, true, {150, 100}},
     };
     unsigned seed = 200;
     for (const Case& c : cases) {
@@ -170,6 +177,9 @@ TEST_F(StreamedFramingTest, MatsGiveTheBytesOfTheWholePicturePath)
         req.choice.mat.innerReveal = c.reveal;
         req.choice.mat.bottomExtra = c.bottom;
         req.choice.mat.colour = {200, 190, 170};
+        req.choice.frameAround = c.around;
+        req.choice.outerSize = c.outer;
+        req.choice.background = {250, 250, 250};
         const mw::StreamedFraming s = mw::frameJpegStreamed(photo, out, req, {250, 250, 250}, 90);
         ASSERT_EQ(s.outcome, Outcome::Written) << s.status.reason();
         EXPECT_TRUE(mw::readFileBytes(out) == wholePicture(photo, req, {250, 250, 250}));
@@ -332,17 +342,25 @@ TEST_F(StreamedFramingTest, DeclinesWhatNeedsTheWholePicture)
         const char* what;
         std::string photo;
         const char* frame;
+        mw::PrintSize printSize{}, outer{};
     };
+    const std::string ok = writePhoto("f.jpg", plain);
     const Case cases[] = {
         {"CMYK", writePhoto("c.jpg", mwtest::makeJpeg(64, 48, JCS_CMYK, 4, cmyk, false)), "lip"},
         {"not a JPEG", writePhoto("d.jpg", png), "lip"},
         {"empty file", writePhoto("e.jpg", mwtest::Bytes{}), "lip"},
         {"no such file", path("missing.jpg"), "lip"},
+        {"resampled to a print size", ok, "lip", {30, 0}},
+        {"fitted down into an outer size", ok, "lip", {}, {12, 12}},
+        {"an outer size too small to frame", ok, "lip", {}, {2, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string out = path("declined.jpg");
-        const mw::StreamedFraming s = mw::frameJpegStreamed(c.photo, out, request(c.frame, 1.0, 4, 5), {}, 90);
+        mw::FramingRequest req = request(c.frame, 1.0, 4, 5);
+        req.choice.printSize = c.printSize;
+        req.choice.outerSize = c.outer;
+        const mw::StreamedFraming s = mw::frameJpegStreamed(c.photo, out, req, {}, 90);
         EXPECT_EQ(s.outcome, Outcome::Declined);
         EXPECT_FALSE(fs::exists(out));
     }

@@ -124,6 +124,7 @@ mw::Status frameOneFile(const BatchFraming& batch, const std::string& photoPath,
     mw::Result<mw::FramingResult> framed = mw::framePhoto(std::move(photo), photoRequest);
     if (!framed) return framed.status();
     mw::FramingResult& result = *framed;
+    outcome.warning = result.warning;
     if (flatten) mw::flattenInPlace(result.image, mw::inPhotoSpace(settings.choice.background, colours));
     mw::WriteOptions wo;
     wo.jpegQuality = settings.quality;

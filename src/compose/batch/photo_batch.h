@@ -45,6 +45,7 @@ struct BatchPhotoDone {
     uint64_t size = 0;          // bytes of the output, 0 when it failed
     int width = 0, height = 0;  // of the output, 0 when it failed
     int64_t ms = 0;
+    std::string warning;        // what the user should know about the print (FramingResult::warning)
 };
 
 constexpr int kBatchJpegQuality = 90;
