@@ -1,7 +1,10 @@
 #include "compose/framing_plan.h"
 
 #include "compose/keep_proportions.h"
+#include "framelib/frame_library.h"
 #include "imaging/resample.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -84,44 +87,57 @@ Status sizeForPrint(FramingPlan& plan, const FramingChoice& choice, double dpi)
 
 } // namespace
 
-Result<FramingPlan> planFraming(int photoW, int photoH, const FramingRequest& request)
-{
-    const FramingChoice& choice = request.choice;
-    const double dpi = printDotsPerInch(choice.setDpi, choice.scale);
-    FramingPlan plan;
-    plan.crop = PixelRect{0, 0, photoW, photoH};
-    plan.photoWidth = photoW;
-    plan.photoHeight = photoH;
-    if (choice.printSize.isSet()) {
-        if (Status why = checkSize(choice.printSize, "print size"); !why)
-            return why;
-        if (Status why = sizeForPrint(plan, choice, dpi); !why)
-            return why;
-    }
-    const bool outer = choice.outerSize.isSet();
-    if (!choice.mat.enabled() && !choice.frameAround && !outer)
-        return plan;
+namespace {
 
-    TFrameForm form;
-    form.setLibrary(request.library);
-    form.setPieceCache(request.pieces);
-    InsetOffsets room = form.scaledInsets(choice.framePath, choice.scale);
-    if (choice.frameAround) {
-        Result<InsetOffsets> thickness = form.scaledThickness(choice.framePath, choice.scale);
-        if (!thickness)
-            return thickness.status();
-        room = *thickness;
-    }
+void addWarning(FramingPlan& plan, const std::string& warning)
+{
+    plan.warning += (plan.warning.empty() ? "" : "; ") + warning;
+}
+
+// How far the frame reaches over the picture, when its pieces can be read; a piece that is
+// missing or broken is left for the framing to report.
+std::optional<InsetOffsets> frameThickness(TFrameForm& form, const FramingChoice& choice)
+{
+    for (int k : {2, 4})
+        if (!QFileInfo::exists(piecePath(choice.framePath, k)))
+            return std::nullopt;
+    Result<InsetOffsets> thickness = form.scaledThickness(choice.framePath, choice.scale);
+    if (!thickness)
+        return std::nullopt;
+    return *thickness;
+}
+
+// The share of the photo that the frame's opening leaves in sight: the frame covers its
+// thickness of the picture on every side; the photo lies in its card or, without one, inside
+// the frame's insets.
+double visibleShare(const FramingPlan& plan, InsetOffsets insets, InsetOffsets thickness)
+{
+    const int W = plan.card ? plan.card->width : plan.photoWidth;
+    const int H = plan.card ? plan.card->height : plan.photoHeight;
+    const PixelRect photo = plan.card ? plan.card->photo : PixelRect{insets.left, insets.top, W - insets.left, H - insets.top};
+    if (photo.isEmpty())
+        return 0.0;
+    const PixelRect opening{thickness.left, thickness.top, W - thickness.left, H - thickness.top};
+    const PixelRect seen = photo.intersected(opening);
+    if (seen.isEmpty())
+        return 0.0;
+    return double(seen.width()) * seen.height() / (double(photo.width()) * photo.height());
+}
+
+// The card between photo and frame: a mat, the room a frame laid round the photo needs, or a
+// card cut to the outer size. Fails as described at planFraming().
+Status layOutCard(FramingPlan& plan, const FramingChoice& choice, double dpi, InsetOffsets room)
+{
     // Without a mat the card is the background's colour, flat, with nothing below it.
     MatSpec mat = choice.mat;
     if (!mat.enabled())
         mat = MatSpec{MatLength{}, choice.background, MatLength{}, MatLength{}, choice.background, MatLength{}};
-    if (!outer) {
+    if (!choice.outerSize.isSet()) {
         Result<MatGeometry> card = layoutMat(plan.photoWidth, plan.photoHeight, mat, dpi, room);
         if (!card)
             return card.status();
         plan.card = *card;
-        return plan;
+        return Status::ok();
     }
 
     if (Status why = checkSize(choice.outerSize, "outer size"); !why)
@@ -149,14 +165,57 @@ Result<FramingPlan> planFraming(int photoW, int photoH, const FramingRequest& re
         const double fit = std::min(double(roomW) / plan.photoWidth, double(roomH) / plan.photoHeight);
         plan.photoWidth = int(std::clamp<int64_t>(int64_t(std::floor(plan.photoWidth * fit)), 1, roomW));
         plan.photoHeight = int(std::clamp<int64_t>(int64_t(std::floor(plan.photoHeight * fit)), 1, roomH));
-        if (!plan.warning.empty())
-            plan.warning += "; ";
-        plan.warning += "The photo is fitted down to " + percentText(fit) + " to keep within the outer size";
+        addWarning(plan, "The photo is fitted down to " + percentText(fit) + " to keep within the outer size");
     }
     Result<MatGeometry> card = layoutMatToSize(plan.photoWidth, plan.photoHeight, mat, dpi, room, int(outerW), int(outerH));
     if (!card)
         return card.status();
     plan.card = *card;
+    return Status::ok();
+}
+
+} // namespace
+
+Result<FramingPlan> planFraming(int photoW, int photoH, const FramingRequest& request)
+{
+    const FramingChoice& choice = request.choice;
+    const double dpi = printDotsPerInch(choice.setDpi, choice.scale);
+    FramingPlan plan;
+    plan.crop = PixelRect{0, 0, photoW, photoH};
+    plan.photoWidth = photoW;
+    plan.photoHeight = photoH;
+    if (choice.printSize.isSet()) {
+        if (Status why = checkSize(choice.printSize, "print size"); !why)
+            return why;
+        if (Status why = sizeForPrint(plan, choice, dpi); !why)
+            return why;
+    }
+
+    TFrameForm form;
+    form.setLibrary(request.library);
+    form.setPieceCache(request.pieces);
+    const InsetOffsets insets = form.scaledInsets(choice.framePath, choice.scale);
+    std::optional<InsetOffsets> thickness;
+    if (choice.frameAround) {
+        Result<InsetOffsets> read = form.scaledThickness(choice.framePath, choice.scale);
+        if (!read)
+            return read.status();
+        thickness = *read;
+    } else {
+        thickness = frameThickness(form, choice);
+    }
+    if (choice.mat.enabled() || choice.frameAround || choice.outerSize.isSet())
+        if (Status why = layOutCard(plan, choice, dpi, choice.frameAround ? *thickness : insets); !why)
+            return why;
+
+    // A frame that leaves next to nothing of the photo in sight frames as asked, with a word.
+    if (thickness) {
+        const double share = visibleShare(plan, insets, *thickness);
+        if (share < 0.10)
+            addWarning(plan, "Only " + percentText(share) + " of the photo shows inside the frame: choose " +
+                                 (choice.setDpi == 300 ? std::string("the 150 DPI frames or ") : std::string()) +
+                                 "a smaller Scale By, or a mat");
+    }
     return plan;
 }
 

@@ -173,10 +173,10 @@ private:
 struct StreamedFramer::Prepared {
     // PW x PH: the picture the frame goes round (the photo in its mat, when it has one).
     Prepared(PreparedFrame frame, int PW, int PH, const std::optional<SoftShadowParams>& shadow,
-             Color background, std::optional<MatGeometry> mat)
+             Color background, std::optional<MatGeometry> mat, std::string warning)
         : geometry(FrameComposer::geometry(PW, PH, frame.insets, frame.layout,
                                            shadow ? dropShadowMargins(*shadow) : CanvasMargins{})),
-          mat(std::move(mat)), m_frame(std::move(frame)), m_PW(PW), m_PH(PH), m_shadow(shadow),
+          mat(std::move(mat)), warning(std::move(warning)), m_frame(std::move(frame)), m_PW(PW), m_PH(PH), m_shadow(shadow),
           m_background(background)
     {
     }
@@ -210,6 +210,7 @@ struct StreamedFramer::Prepared {
 
     const FrameComposer::Geometry geometry;
     const std::optional<MatGeometry> mat;  // in the composer's photo rectangle
+    const std::string warning;              // FramingPlan::warning for photos of this size
 
 private:
     mutable std::mutex m_building;
@@ -293,7 +294,8 @@ Result<std::shared_ptr<const StreamedFramer::Prepared>> StreamedFramer::prepared
         if (Status why = FrameComposer::check(PW, PH, frame->insets, frame->layout, margins); !why)
             return why;
         entry->prepared =
-            std::make_shared<const Prepared>(std::move(*frame), PW, PH, params, inPhotoSpace(m_background, colours), mat);
+            std::make_shared<const Prepared>(std::move(*frame), PW, PH, params, inPhotoSpace(m_background, colours), mat,
+                                            plan->warning);
     }
     return entry->prepared;
 }
@@ -316,11 +318,10 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
     const int PW = swap ? reader.height() : reader.width();
     const int PH = swap ? reader.width() : reader.height();
 
-    // A photo resized for its print size needs the whole picture for the resample (and the
-    // whole-picture way words what the user should know about it).
+    // A photo resized for its print size needs the whole picture for the resample.
     if (m_request.choice.printSize.isSet() || m_request.choice.outerSize.isSet()) {
         const Result<FramingPlan> plan = planFraming(PW, PH, m_request);
-        if (!plan || plan->resizesPhoto(PW, PH) || !plan->warning.empty())
+        if (!plan || plan->resizesPhoto(PW, PH))
             return result;
     }
     const Result<std::shared_ptr<const Prepared>> made = preparedFor(PW, PH, metadata.icc);
@@ -442,6 +443,7 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
     } else {
         output.commit();
         result.outcome = StreamedFraming::Outcome::Written;
+        result.warning = prepared->warning;
         result.width = W;
         result.height = H;
     }

@@ -30,6 +30,7 @@ struct StreamedFraming {
     Outcome outcome = Outcome::Declined;
     Status status = Status::ok();
     int width = 0, height = 0;  // the written picture's size
+    std::string warning;        // what the user should know about the print (FramingPlan::warning)
 };
 
 // One framing request applied to any number of photos, from any number of threads. The frame

@@ -50,7 +50,8 @@ Status writeTiff(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w)
 Status writeGif(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodeGif(i, o); }
 Status writeBmp(const Image& i, std::vector<uint8_t>& o, const WriteOptions& w)
 {
-    return codecs::encodeBmp(i, o, w.metadata ? std::span<const uint8_t>(w.metadata->icc) : std::span<const uint8_t>());
+    return codecs::encodeBmp(i, o, w.metadata ? std::span<const uint8_t>(w.metadata->icc) : std::span<const uint8_t>(),
+                             w.dotsPerInch);
 }
 Status writeTga(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodeTga(i, o); }
 Status writePcx(const Image& i, std::vector<uint8_t>& o, const WriteOptions&) { return codecs::encodePcx(i, o); }

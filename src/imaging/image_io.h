@@ -44,7 +44,8 @@ struct WriteOptions {
     // and JPEG XL files too; other formats have no place for them. Kept on a best-effort basis: blocks that cannot be
     // written leave the picture saved without them.
     const PhotoMetadata* metadata = nullptr;
-    // The resolution to record (JPEG JFIF density and EXIF, PNG pHYs, TIFF X/YResolution);
+    // The resolution to record (JPEG JFIF density and EXIF, PNG pHYs, TIFF X/YResolution, BMP
+    // pixels per metre);
     // 0 records none, as before.
     double dotsPerInch = 0.0;
 };

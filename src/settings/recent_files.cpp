@@ -1,5 +1,9 @@
 #include "settings/recent_files.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 namespace mw {
 namespace {
 
@@ -12,10 +16,21 @@ QString keyName(int index)
 
 } // namespace
 
+bool sameFile(const QString& a, const QString& b)
+{
+    if (a == b)
+        return true;
+    // Two spellings name one file only where the file system says so: a case-blind volume, a
+    // link. On the usual Linux file systems case.jpg and Case.jpg are two photos.
+    struct stat sa {}, sb {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 int indexOfPath(const QStringList& list, const QString& path)
 {
     for (int i = 0; i < list.size(); ++i)
-        if (list[i].compare(path, Qt::CaseInsensitive) == 0)
+        if (sameFile(list[i], path))
             return i;
     return -1;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The recent-files list's own rules, apart from its menu: paths compared without regard to
-// letter case (the first spelling stays), and its section of options.ini.
+// The recent-files list's own rules, apart from its menu: paths compared as the file system
+// compares them (the first spelling of one file stays), and its section of options.ini.
 #include "settings/ini_file.h"
 
 #include <QString>
@@ -10,11 +10,15 @@
 
 namespace mw {
 
-// Index of `path` in `list`, letter case ignored; -1 when it is not there.
+// Whether two paths name one file: the same text, or two existing names of one file (a
+// case-blind volume, a link).
+bool sameFile(const QString& a, const QString& b);
+
+// Index of `path` in `list` (sameFile()); -1 when it is not there.
 int indexOfPath(const QStringList& list, const QString& path);
 
-// Moves an entry already in the list (in any letter case, keeping its spelling) to the top, or
-// inserts `path` there.
+// Moves an entry already in the list (under any name of its file, keeping its spelling) to the
+// top, or inserts `path` there.
 void putOnTop(QStringList& list, const QString& path);
 
 // Section "RecentFiles": the key names only give the count; the values are always read from

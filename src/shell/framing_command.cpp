@@ -11,6 +11,7 @@
 #include "workspace/qimage_convert.h"
 #include "workspace/ui/mat_options_panel.h"
 #include "workspace/ui/options_form.h"
+#include "workspace/ui/print_size_form.h"
 
 #include <QMessageBox>
 #include <QScopeGuard>
@@ -47,6 +48,11 @@ FramingChoice FramingCommand::currentChoice() const
     choice.setDpi = m_controls.setDpi();
     choice.mat = m_options->matPanel()->matSpec();
     choice.keepProportions = m_options->matPanel()->keepProportions();
+    if (m_printSize) {
+        choice.printSize = m_printSize->photoSize();
+        choice.outerSize = m_printSize->outerSize();
+    }
+    choice.frameAround = m_controls.frameAround1->isChecked();
     return choice;
 }
 
@@ -96,6 +102,8 @@ void FramingCommand::framingDone(const std::shared_ptr<const Image>& source, Bac
     m_document.setFramedResult(std::move(result->image), std::move(result->beforeShadow));
     m_document.setPrintDotsPerInch(dotsPerInch);
     framed = true;
+    if (!result->warning.empty())
+        emit warned(QString::fromStdString(result->warning));
 }
 
 void FramingCommand::framePhotos()

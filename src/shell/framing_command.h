@@ -19,6 +19,7 @@ namespace mw {
 class FramePhotos;
 class PhotoDocument;
 class PhotoOpener;
+class PrintSizeForm;
 class TOptionsForm;
 struct WindowControls;
 
@@ -30,6 +31,7 @@ public:
 
     // The Options window is made after the controls (its values come from the settings).
     void setOptionsWindow(TOptionsForm* options) { m_options = options; }
+    void setPrintSizeWindow(PrintSizeForm* printSize) { m_printSize = printSize; }
 
     // Frames the photo with the frame selected in the browser; nothing without one.
     void frameSelected();
@@ -49,6 +51,9 @@ signals:
     // A framing ended: the document's shown picture changed when `framed` (a failure or a
     // photo opened meanwhile keeps the old picture).
     void framingEnded(bool framed);
+    // A framing ended with something the user should know about the print (an enlargement
+    // that prints soft, a photo fitted down into its outer size).
+    void warned(const QString& warning);
 
 private:
     void framingDone(const std::shared_ptr<const Image>& source, BackgroundFraming::Outcome outcome,
@@ -60,6 +65,7 @@ private:
     DesktopServicesPtr m_desktop;
     QWidget* m_window;
     TOptionsForm* m_options = nullptr;
+    PrintSizeForm* m_printSize = nullptr;
     BackgroundFraming* m_framing;
     FramePhotos* m_framePhotos;
     bool m_frameWhenOpened = false;  // F5 came while a photo was being read: it frames that photo

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QStyleFactory>
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string_view>
@@ -28,10 +30,29 @@ bool onlyPrints(int argc, char** argv)
     return false;
 }
 
+// Qt ends a program that finds no display with an abort and a core dump; a user started without
+// one (over ssh, from a service) is told so instead, and the program ends with status 1.
+QtMessageHandler g_defaultHandler = nullptr;
+
+void noDisplayIsAnError(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg && (message.contains(QLatin1String("could not connect to display")) ||
+                               message.contains(QLatin1String("platform plugin")))) {
+        const QByteArray display = qgetenv("DISPLAY");
+        std::fprintf(stderr, "mountwell: cannot open the display%s%s (%s)\n", display.isEmpty() ? "" : " ",
+                     display.constData(), qPrintable(message.section(QLatin1Char('\n'), 0, 0)));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (g_defaultHandler)
+        g_defaultHandler(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    g_defaultHandler = qInstallMessageHandler(noDisplayIsAnError);
     const std::unique_ptr<QCoreApplication> app =
         onlyPrints(argc, argv) ? std::make_unique<QCoreApplication>(argc, argv)
                                : std::make_unique<mw::GuardedApplication>(argc, argv);

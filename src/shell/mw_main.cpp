@@ -25,6 +25,7 @@
 #include "workspace/ui/image_file_dialogs.h"
 #include "workspace/ui/mat_options_panel.h"
 #include "workspace/ui/options_form.h"
+#include "workspace/ui/print_size_form.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -141,6 +142,7 @@ void TMWMainForm::wireCommands()
     connect(c.editMenu, &QMenu::aboutToShow, this, [this] { run(&TMWMainForm::Edit1Click); });
     bind(c.viewOptions1, &TMWMainForm::ViewOptions1Click);
     bind(c.insetSettings1, &TMWMainForm::InsetSettings1Click);
+    bind(c.printSize1, &TMWMainForm::PrintSize1Click);
     bind(c.frames150dpi, &TMWMainForm::Frames150dpiClick);
     bind(c.frames300dpi, &TMWMainForm::Frames150dpiClick);
     bind(c.refresh1, &TMWMainForm::SnapshotBtnClick);
@@ -166,6 +168,7 @@ void TMWMainForm::wireCommands()
     });
     connect(m_opener, &PhotoOpener::pendingChanged, this, &TMWMainForm::updateBusy);
     connect(m_framing, &FramingCommand::pendingChanged, this, &TMWMainForm::updateBusy);
+    connect(m_framing, &FramingCommand::warned, this, [this](const QString& warning) { m_hints->display(warning); });
     connect(m_framing, &FramingCommand::framingEnded, this, [this](bool framed) {
         if (framed)
             m_controls.iev->setImage(m_document.sharedShownImage());
@@ -248,6 +251,11 @@ void TMWMainForm::FormCreate()
     m_optionsWindow->setGlyphProvider(listIcon);
     m_framing->setOptionsWindow(m_optionsWindow);
     m_optionsPlaced = m_settings->loadOptions(*m_optionsWindow);
+    m_printSizeWindow = new PrintSizeForm(this);
+    m_framing->setPrintSizeWindow(m_printSizeWindow);
+    m_settings->loadPrint(*m_printSizeWindow);
+    // The status bar's print size follows the units chosen.
+    connect(m_printSizeWindow, &PrintSizeForm::changed, this, &TMWMainForm::showViewSize);
     connect(m_optionsWindow->matPanel(), &MatOptionsPanel::matChanged, this, &TMWMainForm::matToPreviews);
     matToPreviews();
     connect(m_optionsWindow, &TOptionsForm::backgroundColorChanged, this,
@@ -310,10 +318,12 @@ void TMWMainForm::FormClose()
     emit commandStarted(QStringLiteral("FormClose"));
     m_document.releasePhoto();
     // Nothing to write when creation never got as far as the store and the options window.
-    if (!m_settings || !m_optionsWindow)
+    if (!m_settings || !m_optionsWindow || !m_printSizeWindow)
         return;
     // The window closes whatever happens here; a file that cannot be written is reported.
-    guarded(*m_desktop, this, [this] { m_settings->save(m_openFileName, tryOnPhoto(), *m_optionsWindow); });
+    guarded(*m_desktop, this, [this] {
+        m_settings->save(m_openFileName, tryOnPhoto(), *m_optionsWindow, *m_printSizeWindow);
+    });
     m_settings.reset();
     // The recent-files list is reported the same way when options.ini cannot be written.
     guarded(*m_desktop, this, [this] { m_fileMenuHandler->SaveRecentFiles(); });
@@ -547,6 +557,13 @@ void TMWMainForm::ViewOptions1Click()
     m_optionsWindow->raise();
 }
 
+void TMWMainForm::PrintSize1Click()
+{
+    emit commandStarted(QStringLiteral("PrintSize1Click"));
+    m_printSizeWindow->show();
+    m_printSizeWindow->raise();
+}
+
 void TMWMainForm::InsetSettings1Click()
 {
     emit commandStarted(QStringLiteral("InsetSettings1Click"));
@@ -623,7 +640,13 @@ void TMWMainForm::showViewSize()
     // The size panel tells what the view shows now: a new photo, a paste, a crop, an undo, a
     // framing.
     const Image& shown = m_controls.iev->image();
-    m_hints->showSize(sizeText(shown.width(), shown.height()));
+    QString text = sizeText(shown.width(), shown.height());
+    // A framed picture also gives its size on paper.
+    if (m_printSizeWindow && m_document.printDotsPerInch() > 0.0 && !shown.isEmpty())
+        text += QStringLiteral("  (") +
+                printSizeText(shown.width(), shown.height(), m_document.printDotsPerInch(), m_printSizeWindow->units()) +
+                QStringLiteral(")");
+    m_hints->showSize(text);
 }
 
 void TMWMainForm::updateBusy()

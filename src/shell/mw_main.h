@@ -36,6 +36,7 @@ class PhotoOpener;
 class StartUpSequence;
 class StatusHints;
 class TFileMenuHandler;
+class PrintSizeForm;
 class TOptionsForm;
 class TryOnPreviews;
 class WindowSettings;
@@ -70,6 +71,7 @@ public:
     bool frameApplied() const { return m_document.frameApplied(); }
     ImageView* mainView() const { return m_controls.iev; }
     TOptionsForm* optionsWindow() const { return m_optionsWindow; }
+    PrintSizeForm* printSizeWindow() const { return m_printSizeWindow; }
     FrameBrowser* frameBrowser() const { return m_controls.browser; }
     QListView* frameThumbs() const;
     QComboBox* foldersBox() const;
@@ -127,6 +129,7 @@ public slots:
     // View menu.
     void ViewOptions1Click();
     void InsetSettings1Click();
+    void PrintSize1Click();
     void Frames150dpiClick();
     void SnapshotBtnClick();
     void TryOnPhoto1Click();
@@ -196,6 +199,7 @@ private:
     StartUpSequence* m_startUp = nullptr;
     std::unique_ptr<WindowSettings> m_settings;  // SettingsDoc: from FormCreate to FormClose
     TOptionsForm* m_optionsWindow = nullptr;
+    PrintSizeForm* m_printSizeWindow = nullptr;
     TFileMenuHandler* m_fileMenuHandler = nullptr;
     TryOnPreviews* m_tryOn = nullptr;
     OpenDialog m_openDialog;

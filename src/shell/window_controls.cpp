@@ -71,6 +71,12 @@ void buildActions(QMainWindow& window, WindowControls& c)
 
     c.viewOptions1 = make("ViewOptions1", QStringLiteral("View Options..."));
     c.insetSettings1 = make("InsetSettings1", QStringLiteral("Inset Settings..."));
+    c.printSize1 = make("PrintSize1", QStringLiteral("Print Size..."));
+    c.frameAround1 = make("FrameAround1", QStringLiteral("Frame Round the Photo"));
+    c.frameAround1->setCheckable(true);
+    c.frameAround1->setChecked(false);
+    c.printSize1->setStatusTip(QStringLiteral("Choose the photo's size on paper and the framed picture's outer size"));
+    c.frameAround1->setStatusTip(QStringLiteral("Lay the frame round the photo so that all of the photo stays in sight"));
     c.dpiGroup = new QActionGroup(&window);
     c.dpiGroup->setExclusive(true);
     c.frames150dpi = make("Frames150dpi", QStringLiteral("150 DPI"));
@@ -123,6 +129,8 @@ void buildMenus(QMainWindow& window, WindowControls& c)
     c.viewMenu->setObjectName(QStringLiteral("View1"));
     c.viewMenu->addAction(c.viewOptions1);
     c.viewMenu->addAction(c.insetSettings1);
+    c.viewMenu->addAction(c.printSize1);
+    c.viewMenu->addAction(c.frameAround1);
     c.frameImagesMenu = c.viewMenu->addMenu(QStringLiteral("Frame Images"));
     c.frameImagesMenu->setObjectName(QStringLiteral("FrameImages1"));
     c.frameImagesMenu->addAction(c.frames150dpi);

@@ -40,6 +40,8 @@ struct WindowControls {
     // View.
     QAction* viewOptions1 = nullptr;
     QAction* insetSettings1 = nullptr;
+    QAction* printSize1 = nullptr;    // the Print Size window
+    QAction* frameAround1 = nullptr;  // checked: the frame goes round the photo, not over its edges
     QActionGroup* dpiGroup = nullptr;
     QAction* frames150dpi = nullptr;
     QAction* frames300dpi = nullptr;

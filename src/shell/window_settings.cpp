@@ -5,6 +5,7 @@
 #include "shell/window_controls.h"
 #include "workspace/qimage_convert.h"
 #include "workspace/ui/mat_options_panel.h"
+#include "workspace/ui/print_size_form.h"
 #include "workspace/ui/options_form.h"
 
 #include <QAction>
@@ -89,6 +90,27 @@ bool WindowSettings::loadOptions(TOptionsForm& options)
     return placed;
 }
 
+SettingsStore::PrintValues WindowSettings::printValuesOf(const PrintSizeForm& form) const
+{
+    SettingsStore::PrintValues v;
+    v.photoWidthMm = form.photoSize().widthMm;
+    v.photoHeightMm = form.photoSize().heightMm;
+    v.outerWidthMm = form.outerSize().widthMm;
+    v.outerHeightMm = form.outerSize().heightMm;
+    v.frameAround = m_controls.frameAround1->isChecked();
+    v.inches = form.units() == LengthUnits::Inches;
+    return v;
+}
+
+void WindowSettings::loadPrint(PrintSizeForm& form)
+{
+    const SettingsStore::PrintValues v = m_store->printValues(printValuesOf(form));
+    form.setUnits(v.inches ? LengthUnits::Inches : LengthUnits::Millimetres);
+    form.setPhotoSize(PrintSize{v.photoWidthMm, v.photoHeightMm});
+    form.setOuterSize(PrintSize{v.outerWidthMm, v.outerHeightMm});
+    m_controls.frameAround1->setChecked(v.frameAround);
+}
+
 void WindowSettings::applySplitter()
 {
     if (m_splitterPosition < 0)
@@ -118,7 +140,8 @@ void WindowSettings::saveGeometry(const QWidget& form)
     m_store->writeFormGeometry(form.objectName(), QRect(form.pos(), form.size()));
 }
 
-void WindowSettings::save(const QString& lastOpened, bool tryOn, const TOptionsForm& options)
+void WindowSettings::save(const QString& lastOpened, bool tryOn, const TOptionsForm& options,
+                          const PrintSizeForm& printSize)
 {
     SettingsStore::Values values;
     values.lastOpened = lastOpened;
@@ -133,6 +156,7 @@ void WindowSettings::save(const QString& lastOpened, bool tryOn, const TOptionsF
     values.tryOnPhoto = tryOn;
     m_store->store(values);
     m_store->storeMat(matValuesOf(*options.matPanel()), options.matPanel()->anySet());
+    m_store->storePrint(printValuesOf(printSize), printSize.anySet() || m_controls.frameAround1->isChecked());
     saveGeometry(m_window);
     saveGeometry(options);
     m_store->save();

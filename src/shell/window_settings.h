@@ -1,8 +1,10 @@
 #pragma once
 // What the window keeps in settings.xml between runs, and from it at start: the last photo,
 // the hints, the frame set, Try On, the two windows' places, the splitter, the Options
-// window's shadow, background and mat. Read once when the window is made, written when it
+// window's shadow, background and mat, the print sizes. Read once when the window is made, written when it
 // closes.
+#include "settings/settings_store.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,8 +17,8 @@ class QWidget;
 
 namespace mw {
 
-class SettingsStore;
 class StatusHints;
+class PrintSizeForm;
 class TOptionsForm;
 struct WindowControls;
 
@@ -32,15 +34,18 @@ public:
     QString loadWindow(const QString& samplePhoto, const std::function<void()>& tryOn);
     // The Options window's place and values. True when its place was stored.
     bool loadOptions(TOptionsForm& options);
+    // The Print Size window's values and View, "Frame Round the Photo".
+    void loadPrint(PrintSizeForm& printSize);
     // Applies the stored splitter position once the window has its size on screen.
     void applySplitter();
     // Everything the stored file could not give.
     QStringList takeProblems();
 
     // Writes every value into settings.xml.
-    void save(const QString& lastOpened, bool tryOn, const TOptionsForm& options);
+    void save(const QString& lastOpened, bool tryOn, const TOptionsForm& options, const PrintSizeForm& printSize);
 
 private:
+    SettingsStore::PrintValues printValuesOf(const PrintSizeForm& form) const;
     bool loadGeometry(QWidget& form);
     void saveGeometry(const QWidget& form);
 

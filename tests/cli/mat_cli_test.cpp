@@ -292,6 +292,20 @@ TEST_F(CliMat, ThePictureComesOutAtThePrintSizeAsked) {
     EXPECT_EQ(around.pixel(5, 50), mwtest::kFrameBlue);
 }
 
+// Both ways through the tool, the row-by-row JPEG one and the whole-picture one, say when the
+// frame leaves next to nothing of the photo in sight, and still write the picture.
+TEST_F(CliMat, AFrameThatCoversThePhotoIsNamedOnStandardError) {
+    const path jpg = dir / "small.jpg";
+    ASSERT_TRUE(mw::writeImage(jpg.string(), mw::Image(24, 22, false, mwtest::kPhotoRed)));
+    for (const char* ext : {".jpg", ".png"}) {
+        const path out = dir / (std::string("covered") + ext);
+        const ToolRun r = frame({"-o", out.string(), jpg.string()});
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("of the photo shows inside the frame"), std::string::npos) << ext << ": " << r.output;
+        EXPECT_TRUE(mwtest::fs::exists(out));
+    }
+}
+
 TEST(CliMatParse, PrintSizesThatDoNotReadAreRefused) {
     const struct {
         Args args;

@@ -174,3 +174,34 @@ TEST_F(PrintSizeFixture, SizesThatCannotBePrintedAreRefusedWithTheReason)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PrintSizeFixture, AFrameThatLeavesLittleOfThePhotoInSightSaysSo)
+{
+    const struct {
+        const char* what;
+        const char* frame;
+        int w, h;
+        bool around;
+        bool warns;
+    } cases[] = {
+        {"a small photo under a thick frame", "flat", 50, 44, false, true},
+        {"the same photo with the frame round it", "flat", 50, 44, true, false},
+        {"a photo the frame leaves half of", "flat", 200, 150, false, false},
+        {"insets shrink the photo under the frame", "deep", 56, 48, false, true},
+        {"insets leaving an eighth in sight", "deep", 60, 50, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mw::FramingRequest r = request(c.frame);
+        r.choice.frameAround = c.around;
+        const mw::Result<mw::FramingResult> framed = mw::framePhoto(mwtest::patternImage(c.w, c.h, false, 4), r);
+        ASSERT_TRUE(framed) << framed.status().reason();
+        EXPECT_EQ(framed->warning.find("of the photo shows") != std::string::npos, c.warns) << framed->warning;
+        if (c.warns)
+            EXPECT_NE(framed->warning.find("150 DPI"), std::string::npos) << framed->warning;
+    }
+}
+
+} // namespace

@@ -173,6 +173,14 @@ TEST_P(PrintResolution, EveryReaderSeesIt)
     EXPECT_FLOAT_EQ(t.y, float(c.dpi));
     EXPECT_EQ(t.unit, RESUNIT_INCH);
 
+    // BMP: pixels per metre in the info header (bytes 38 and 42), as the PNG's pHYs.
+    const std::string bmp = write("bmp", c.dpi, md);
+    const std::vector<uint8_t> b = mw::readFileBytes(bmp);
+    ASSERT_GE(b.size(), 46u);
+    auto u32 = [&b](size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24; };
+    EXPECT_EQ(u32(38), uint32_t(std::lround(c.dpi / 0.0254)));
+    EXPECT_EQ(u32(42), u32(38));
+
     // exiv2 reads the TIFF's own tags; the JPEG's and PNG's only when the camera data is kept,
     // where the framed picture's resolution replaces the camera's 72 dpi.
     std::vector<std::string> withExif = {tif};

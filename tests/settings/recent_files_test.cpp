@@ -2,6 +2,7 @@
 
 #include "test_files.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ struct TopCase {
 
 class PutOnTop : public ::testing::TestWithParam<TopCase> {};
 
-TEST_P(PutOnTop, MovesAnEntryInAnyLetterCaseOrInsertsANewOne)
+TEST_P(PutOnTop, MovesAnEntryOrInsertsANewOne)
 {
     QStringList list = GetParam().list;
     putOnTop(list, QString::fromLatin1(GetParam().path));
@@ -26,8 +27,23 @@ TEST_P(PutOnTop, MovesAnEntryInAnyLetterCaseOrInsertsANewOne)
 INSTANTIATE_TEST_SUITE_P(Cases, PutOnTop,
                          ::testing::Values(TopCase{{}, "/a.jpg", {"/a.jpg"}},
                                            TopCase{{"/a.jpg", "/b.jpg"}, "/c.jpg", {"/c.jpg", "/a.jpg", "/b.jpg"}},
-                                           TopCase{{"/a.jpg", "/B.jpg"}, "/b.JPG", {"/B.jpg", "/a.jpg"}},
-                                           TopCase{{"/a.jpg", "/b.jpg"}, "/A.jpg", {"/a.jpg", "/b.jpg"}}));
+                                           TopCase{{"/a.jpg", "/b.jpg"}, "/b.jpg", {"/b.jpg", "/a.jpg"}},
+                                           // Names that differ in letter case are two files here.
+                                           TopCase{{"/a.jpg", "/B.jpg"}, "/b.JPG", {"/b.JPG", "/a.jpg", "/B.jpg"}}));
+
+TEST(RecentFiles, TwoPhotosWhoseNamesDifferInCaseAreTwoEntriesAndALinkIsItsFile)
+{
+    QTemporaryDir dir;
+    const QString lower = dir.filePath("case.jpg"), upper = dir.filePath("Case.jpg"), link = dir.filePath("link.jpg");
+    test::writeBytes(lower, "a");
+    test::writeBytes(upper, "b");
+    ASSERT_TRUE(QFile::link(lower, link));
+    QStringList list{lower};
+    putOnTop(list, upper);
+    EXPECT_EQ(list, (QStringList{upper, lower}));
+    putOnTop(list, link);
+    EXPECT_EQ(list, (QStringList{lower, upper}));
+}
 
 TEST(RecentFiles, KeyNamesGiveTheCountAndValuesComeFromFile0File1InOrder)
 {

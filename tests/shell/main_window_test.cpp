@@ -339,6 +339,7 @@ void MainWindowTest::commandTable_data()
     QTest::newRow("Paste") << "PasteMenu" << "Edit1" << "Paste" << QKeySequence("Ctrl+V") << true << "PasteMenuClick";
     QTest::newRow("View Options") << "ViewOptions1" << "View1" << "View Options..." << none << false << "ViewOptions1Click";
     QTest::newRow("Inset Settings") << "InsetSettings1" << "View1" << "Inset Settings..." << none << false << "InsetSettings1Click";
+    QTest::newRow("Print Size") << "PrintSize1" << "View1" << "Print Size..." << none << false << "PrintSize1Click";
     QTest::newRow("150 DPI") << "Frames150dpi" << "FrameImages1" << "150 DPI" << none << false << "Frames150dpiClick";
     QTest::newRow("300 DPI") << "Frames300dpi" << "FrameImages1" << "300 DPI" << none << false << "Frames150dpiClick";
     QTest::newRow("Refresh") << "Refresh1" << "View1" << "Refresh" << QKeySequence("F5") << false << "SnapshotBtnClick";
@@ -1069,11 +1070,14 @@ void MainWindowTest::sizePanelFollowsWhatTheViewShows()
     window().FileMenuHandlerOpen(writePhoto("second.png", photo(40, 30)));
     QTRY_VERIFY(!window().openPending());
     const Image shadowed = frameWithShadow();
-    QCOMPARE(window().statusPanelText(0), QStringLiteral("%1x%2").arg(shadowed.width()).arg(shadowed.height()));
+    // A framed picture's size is followed by its size on paper.
+    const auto pixels = [this] { return window().statusPanelText(0).section(QStringLiteral("  ("), 0, 0); };
+    QCOMPARE(pixels(), QStringLiteral("%1x%2").arg(shadowed.width()).arg(shadowed.height()));
+    QVERIFY(window().statusPanelText(0).contains(QStringLiteral("  (")));
     QTest::keyClick(&window(), Qt::Key_Z, Qt::ControlModifier);
     QTRY_VERIFY(!window().undoPending());
     QCOMPARE(window().mainView()->image().width(), 40);
-    QCOMPARE(window().statusPanelText(0), QStringLiteral("40x30"));
+    QCOMPARE(pixels(), QStringLiteral("40x30"));
 }
 
 void MainWindowTest::shortcutsWorkAfterEveryMenuWasOpened()

@@ -305,6 +305,7 @@ void SettingsPersistenceTest::recentFilesFollowWhatIsOpened()
     for (int i = 0; i < 11; ++i)
         photos << writePhoto(QStringLiteral("p%1.png").arg(i), 4 + i, 3);
     QString dropped = writePhoto("dropped.png", 30, 3);
+    const QString upper = writePhoto("P5.png", 50, 3);
     {
         auto window = start();
         QVERIFY(recentItems(*window).isEmpty());  // the gone file was dropped at load
@@ -330,10 +331,13 @@ void SettingsPersistenceTest::recentFilesFollowWhatIsOpened()
         QCOMPARE(window->originalPhoto().width(), 4 + 9);
         QCOMPARE(recentItems(*window).mid(0, 2), (QStringList{photos[9], photos[10]}));
 
-        // The same file in other letter case moves the entry and keeps its first spelling.
-        window->fileMenuHandler()->AddRecentFile(photos[5].toUpper());
+        // The same file moves its entry; a photo whose name differs only in letter case is a
+        // file of its own and an entry of its own.
+        window->fileMenuHandler()->AddRecentFile(photos[5]);
         QCOMPARE(recentItems(*window).value(0), photos[5]);
         QCOMPARE(recentItems(*window).size(), 10);
+        window->fileMenuHandler()->AddRecentFile(upper);
+        QCOMPARE(recentItems(*window).mid(0, 2), (QStringList{upper, photos[5]}));
 
         // A dropped photo enters the list too.
         auto* data = new QMimeData;
@@ -350,12 +354,12 @@ void SettingsPersistenceTest::recentFilesFollowWhatIsOpened()
     QCOMPARE(ini.readString("Window", "State"), QStringLiteral("2"));
     QCOMPARE(ini.keys("RecentFiles").size(), 10);
     QCOMPARE(ini.readString("RecentFiles", "File0"), dropped);
-    QCOMPARE(ini.readString("RecentFiles", "File1"), photos[5]);
-    QCOMPARE(ini.readString("RecentFiles", "File2"), photos[9]);
+    QCOMPARE(ini.readString("RecentFiles", "File1"), upper);
+    QCOMPARE(ini.readString("RecentFiles", "File2"), photos[5]);
 
     // And the next run lists them again, in that order.
     auto window = start();
-    QCOMPARE(recentItems(*window).mid(0, 3), (QStringList{dropped, photos[5], photos[9]}));
+    QCOMPARE(recentItems(*window).mid(0, 3), (QStringList{dropped, upper, photos[5]}));
 }
 
 void SettingsPersistenceTest::missingRecentFileIsReportedAndDropped()

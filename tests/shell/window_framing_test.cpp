@@ -13,6 +13,7 @@
 #include "shell/app.h"
 #include "shell/image_view.h"
 #include "shell/mw_main.h"
+#include "workspace/ui/print_size_form.h"
 #include "workspace/clipboard_formats.h"
 #include "workspace/output.h"
 #include "workspace/ui/mat_options_panel.h"
@@ -53,6 +54,7 @@ private slots:
     void viewEqualsBatchToolOutput_data();
     void viewEqualsBatchToolOutput();
     void aMatFromTheOptionsWindowIsTheBatchToolsMat();
+    void printSizesFromTheWindowAreTheBatchToolsAndComeBackAtRestart();
     void aSecondFramingStartsOverWithTheNewestChoice();
     void closingDuringAFramingEndsAtOnce();
     void anOpenArrivesLaterAndTheNewestChoiceWins();
@@ -179,7 +181,10 @@ void WindowFramingTest::dropShadowGrowsThePicture()
     window().LoadPhoto(writePhoto("big.png", mwtest::seededPositionImage(1000, 800)));
     const Image plain = frame(1, 0);
     const Image shadowed = frame(1, position, depth);
-    QCOMPARE(window().statusPanelText(0), status);
+    // The pixel size, then the size on paper.
+    QCOMPARE(window().statusPanelText(0).section(QStringLiteral("  ("), 0, 0), status);
+    QVERIFY(window().statusPanelText(0).endsWith(QStringLiteral(" mm)")) ||
+            window().statusPanelText(0).endsWith(QStringLiteral(" in)")));
     QCOMPARE(QStringLiteral("%1x%2").arg(shadowed.width()).arg(shadowed.height()), status);
     // The framed photo sits `inset` pixels in, unchanged wherever it is opaque.
     int compared = 0;
@@ -393,6 +398,56 @@ void WindowFramingTest::aMatFromTheOptionsWindowIsTheBatchToolsMat()
     }();
     QVERIFY(bytes.contains(QByteArray::fromStdString(std::string(
         reinterpret_cast<const char*>(pngPhysChunk(75).data()), pngPhysChunk(75).size()))));
+}
+
+void WindowFramingTest::printSizesFromTheWindowAreTheBatchToolsAndComeBackAtRestart()
+{
+    const QString tool = QCoreApplication::applicationDirPath() + "/mountwell-frame";
+    const QString photoPath = writePhoto("print.png", mwtest::seededPositionImage(333, 222, 5));
+    window().LoadPhoto(photoPath);
+    PrintSizeForm* sizes = window().printSizeWindow();
+    QVERIFY(sizes);
+    sizes->setUnits(LengthUnits::Millimetres);
+
+    // An outer size of 8 x 10 in at the 150 dpi set: exactly 1500 x 1200 for a landscape photo,
+    // and the status bar gives the size on paper.
+    sizes->setOuterSize(PrintSize{8 * 25.4, 10 * 25.4});
+    QCOMPARE(sizes->outerSizeBox()->currentText(), QStringLiteral("8 x 10 in"));
+    Image shown = frame(1);
+    QCOMPARE(shown.width(), 1500);
+    QCOMPARE(shown.height(), 1200);
+    QCOMPARE(window().statusPanelText(0), QStringLiteral("1500x1200  (254 x 203 mm)"));
+
+    // The photo at 4 in on its long side with the frame round it: the batch tool's picture, and
+    // the enlargement said in the status bar.
+    sizes->setOuterSize(PrintSize{});
+    sizes->setPhotoSize(PrintSize{4 * 25.4, 0});
+    window().findChild<QAction*>("FrameAround1")->setChecked(true);
+    shown = frame(1);
+    QVERIFY(window().statusPanelText(1).contains("enlarged"));
+    const QString out = m_work.filePath("print_out.png");
+    QFile::remove(out);
+    QProcess batch;
+    batch.start(tool, {"--frame", wood() + "/oak_thumb.jpg", "--print-size", "4in", "--around", "--no-flatten", "-o",
+                       out, photoPath});
+    QVERIFY(batch.waitForFinished(60000));
+    QVERIFY2(batch.exitCode() == 0, batch.readAllStandardError().constData());
+    Image written;
+    QVERIFY(readImage(QFile::encodeName(out).toStdString(), written));
+    QCOMPARE(written.width(), shown.width());
+    QCOMPARE(written.height(), shown.height());
+    QVERIFY(written == shown);
+
+    // Kept in settings.xml and back at the next start.
+    sizes->setUnits(LengthUnits::Inches);
+    window().close();
+    m_window = std::make_unique<TMWMainForm>(m_desktop);
+    m_window->show();
+    QTRY_VERIFY(!m_window->startUpPending());
+    QCOMPARE(window().printSizeWindow()->photoSize(), (PrintSize{4 * 25.4, 0}));
+    QVERIFY(!window().printSizeWindow()->outerSize().isSet());
+    QCOMPARE(window().printSizeWindow()->units(), LengthUnits::Inches);
+    QVERIFY(window().findChild<QAction*>("FrameAround1")->isChecked());
 }
 
 void WindowFramingTest::aSecondFramingStartsOverWithTheNewestChoice()

@@ -101,6 +101,7 @@ mw::Status frameOneFile(const BatchFraming& batch, const std::string& photoPath,
         case mw::StreamedFraming::Outcome::Written:
             outcome.width = streamed.width;
             outcome.height = streamed.height;
+            outcome.warning = streamed.warning;
             return mw::Status::ok();
         case mw::StreamedFraming::Outcome::PhotoFailed:
             return mw::Status::fail("cannot read the photo: " + streamed.status.reason());

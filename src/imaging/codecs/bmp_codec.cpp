@@ -14,6 +14,7 @@
 #include "imaging/codecs/dib.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <bit>
 #include <unordered_map>
@@ -389,7 +390,7 @@ Status decodeBmp(Bytes in, Image& out, DecodeExtras&)
     return decodeDib(in, 14, layout, out);
 }
 
-Status encodeBmp(const Image& image, std::vector<uint8_t>& out, std::span<const uint8_t> icc)
+Status encodeBmp(const Image& image, std::vector<uint8_t>& out, std::span<const uint8_t> icc, double dotsPerInch)
 {
     const int w = image.width();
     const int h = image.height();
@@ -448,8 +449,10 @@ Status encodeBmp(const Image& image, std::vector<uint8_t>& out, std::span<const 
     putU16le(out, unsigned(bpp));
     putU32le(out, alpha ? kBiBitfields : kBiRgb);
     putU32le(out, uint32_t(stride * uint64_t(h)));
-    putU32le(out, 2835);  // 72 dpi
-    putU32le(out, 2835);
+    const uint32_t perMetre =
+        dotsPerInch > 0.0 ? uint32_t(std::lround(std::min(dotsPerInch, 1.0e6) / 0.0254)) : 2835;  // 2835: 72 dpi
+    putU32le(out, perMetre);
+    putU32le(out, perMetre);
     putU32le(out, paletteEntries);
     putU32le(out, 0);
     if (alpha || profile) {

@@ -96,7 +96,9 @@ Status decodeWmf(Bytes in, Image& out, DecodeExtras& extras);
 
 Status decodeBmp(Bytes in, Image& out, DecodeExtras& extras);
 // `icc`, when given, is embedded after the pixels (a version 5 header points at it).
-Status encodeBmp(const Image& image, std::vector<uint8_t>& out, std::span<const uint8_t> icc = {});
+// `dotsPerInch` above 0 is recorded as the pixels per metre; otherwise 72 dpi, as before.
+Status encodeBmp(const Image& image, std::vector<uint8_t>& out, std::span<const uint8_t> icc = {},
+                 double dotsPerInch = 0.0);
 
 Status decodeTga(Bytes in, Image& out, DecodeExtras& extras);
 Status encodeTga(const Image& image, std::vector<uint8_t>& out);
