@@ -68,8 +68,12 @@ int runLibraryCheck(const mw::FrameLibrary& library, const Environment& env) {
         return 1;
     }
     const std::vector<mw::LibraryProblem> problems = mw::checkLibrary(library);
-    for (const mw::LibraryProblem& p : problems) *env.out << s(p.where) << ": " << s(p.what) << "\n";
-    if (!problems.empty()) return 1;
+    bool faulty = false;
+    for (const mw::LibraryProblem& p : problems) {
+        *env.out << s(p.where) << ": " << s(p.what) << "\n";
+        faulty = faulty || !p.note;
+    }
+    if (faulty) return 1;
     // Sound means both DPI sets hold the same frames, so one set's count tells them.
     const QStringList groups = library.groups(mw::kDpiFolders[0]);
     int frames = 0;

@@ -10,6 +10,7 @@
 #include "settings/ini_file.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <array>
@@ -119,6 +120,25 @@ bool frameExists(const QString& libraryRoot, const QString& group, const QString
         if (!existingFrameFiles(groupFolderIn(libraryRoot, dpi, group), name).isEmpty())
             return true;
     return false;
+}
+
+Status deleteFrame(const QString& libraryRoot, const QString& group, const QString& name)
+{
+    for (const char* dpi : kDpiFolders) {
+        const QString folder = groupFolderIn(libraryRoot, dpi, group);
+        for (const QString& file : existingFrameFiles(folder, name)) {
+            QFile f(folder + file);
+            if (!f.remove())
+                return Status::fail("Cannot delete " + (folder + file).toStdString() + ": " + f.errorString().toStdString());
+        }
+        const QString iniPath = insetSettingsPath(folder);
+        IniFile ini;
+        if (QFileInfo::exists(iniPath) && ini.load(iniPath) && ini.hasSection(name)) {
+            ini.eraseSection(name);
+            ini.save(iniPath);  // throws FileError when it cannot be written
+        }
+    }
+    return Status::ok();
 }
 
 Status writeNewFrame(const QString& libraryRoot, const Image& picture, const NewFrameRequest& request)

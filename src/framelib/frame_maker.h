@@ -60,6 +60,12 @@ Result<Image> makeFrameThumbnail(const Image& picture);
 // case) is in the group of either DPI set.
 bool frameExists(const QString& libraryRoot, const QString& group, const QString& name);
 
+// Removes a frame from both DPI sets under libraryRoot: its pieces, its thumbnail and its own
+// section of the group's settings.ini (whose offsets would otherwise stay over an installed
+// frame of that name). Fails with the system's reason for a file it cannot remove (what was
+// removed before stays removed); throws FileError when settings.ini cannot be rewritten.
+Status deleteFrame(const QString& libraryRoot, const QString& group, const QString& name);
+
 // Writes the frame into both DPI sets under libraryRoot: <set>/<group>/<name>_01.png ..
 // _09.png and <name>_thumb.jpg, plus a [<name>] section with offsetLeft and offsetTop in the
 // group's settings.ini when request.inset >= 0. Everything appears together or not at all:

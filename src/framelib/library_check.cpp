@@ -102,7 +102,7 @@ QString checkedOffset(const IniFile& ini, const QString& section, const QString&
 
 } // namespace
 
-QStringList checkFramePieces(const QString& thumbnailPath)
+QStringList checkFramePieces(const QString& thumbnailPath, QStringList* notes)
 {
     QStringList problems;
     Image thumb;
@@ -112,10 +112,20 @@ QStringList checkFramePieces(const QString& thumbnailPath)
         problems << QStringLiteral("the thumbnail does not decode: %1").arg(unread);
     else if (thumb.width() <= 0 || thumb.height() <= 0)
         problems << QStringLiteral("the thumbnail is 0 pixels on a side");
-    return problems + checkFramePieceFiles(thumbnailPath);
+    return problems + checkFramePieceFiles(thumbnailPath, notes);
 }
 
-QStringList checkFramePieceFiles(const QString& thumbnailPath)
+QStringList missingFramePieces(const QString& thumbnailPath)
+{
+    QStringList problems;
+    const QString framePath = frameFilePath(thumbnailPath);
+    for (int k : kPieceNumbers)
+        if (const QString path = piecePath(framePath, k); !QFileInfo(path).isFile())
+            problems << QStringLiteral("missing piece %1").arg(fileNameOf(path));
+    return problems;
+}
+
+QStringList checkFramePieceFiles(const QString& thumbnailPath, QStringList* notes)
 {
     QStringList problems;
     const QString framePath = frameFilePath(thumbnailPath);
@@ -143,9 +153,10 @@ QStringList checkFramePieceFiles(const QString& thumbnailPath)
                 agree = false;
             first = first.value_or(thickness);
         }
-        if (!agree)
-            problems << QStringLiteral("the %1 pieces are not equally thick (%2 pixels)")
-                            .arg(QString::fromLatin1(rule.side), parts.join(QStringLiteral(", ")));
+        if (!agree && notes)
+            *notes << QStringLiteral("note: the %1 pieces are not equally thick (%2 pixels); the frame is built "
+                                     "as they are")
+                          .arg(QString::fromLatin1(rule.side), parts.join(QStringLiteral(", ")));
     }
     return problems;
 }
@@ -177,6 +188,7 @@ std::vector<LibraryProblem> checkLibrary(const FrameLibrary& library)
     };
     std::map<std::pair<QString, QString>, Seen> seen;
     std::map<std::pair<QString, QString>, std::vector<QString>> faults;  // (group, name) -> lines
+    std::map<std::pair<QString, QString>, std::vector<QString>> notes;
 
     for (const char* dpiName : kDpiFolders) {
         const QString dpi = QString::fromLatin1(dpiName);
@@ -188,8 +200,11 @@ std::vector<LibraryProblem> checkLibrary(const FrameLibrary& library)
                 s.group = s.group.isEmpty() ? group : s.group;
                 s.name = s.name.isEmpty() ? name : s.name;
                 s.sets << dpi;
-                for (const QString& problem : checkFramePieces(thumb))
+                QStringList notesOfFrame;
+                for (const QString& problem : checkFramePieces(thumb, &notesOfFrame))
                     faults[key].push_back(dpi + QStringLiteral(": ") + problem);
+                for (const QString& note : notesOfFrame)
+                    notes[key].push_back(dpi + QStringLiteral(": ") + note);
             }
             for (const QString& root : library.roots()) {
                 const QString folder = resolveCaseInsensitive(root + dpi + u'/' + group + u'/');
@@ -217,12 +232,13 @@ std::vector<LibraryProblem> checkLibrary(const FrameLibrary& library)
     }
 
     std::vector<LibraryProblem> problems;
-    for (const auto& [key, lines] : faults) {
-        const Seen& s = seen.at(key);
+    for (const auto& [key, s] : seen) {
         // A fault of the group's own settings names the group alone.
         const QString where = s.name.isEmpty() ? s.group : s.group + u'/' + s.name;
-        for (const QString& line : lines)
+        for (const QString& line : faults[key])
             problems.push_back({where, line});
+        for (const QString& line : notes[key])
+            problems.push_back({where, line, true});
     }
     return problems;
 }

@@ -11,11 +11,15 @@
 namespace mw {
 
 // What is wrong with one frame of a group folder, given by its thumbnail: missing pieces,
-// pieces or a thumbnail that do not decode or are empty, corner and edge pieces whose
-// thicknesses disagree. Empty when the frame is sound. Reads every piece.
-QStringList checkFramePieces(const QString& thumbnailPath);
+// pieces or a thumbnail that do not decode or are empty. Empty when the frame is sound. Reads
+// every piece. Corner and edge pieces whose thicknesses differ go to `notes`: such a frame is
+// built as it is, the difference is only worth knowing.
+QStringList checkFramePieces(const QString& thumbnailPath, QStringList* notes = nullptr);
 // The same without the thumbnail, for a caller that has decoded it already.
-QStringList checkFramePieceFiles(const QString& thumbnailPath);
+QStringList checkFramePieceFiles(const QString& thumbnailPath, QStringList* notes = nullptr);
+// The pieces whose files are missing, without reading any: what a listing can afford to check
+// for every frame it shows.
+QStringList missingFramePieces(const QString& thumbnailPath);
 
 // Offsets in a group's settings.ini that are not whole numbers from 0 to 500 (-1 is allowed
 // for a frame's offsetLeft: it hands the frame to the group default). One entry per fault:
@@ -30,6 +34,7 @@ std::vector<SettingsFault> checkInsetSettings(const QString& settingsPath);
 struct LibraryProblem {
     QString where;
     QString what;
+    bool note = false;  // worth knowing, not a fault (see checkFramePieces())
 };
 // Every frame of both DPI sets of the library: its pieces, its settings, and whether the other
 // DPI set has it too. Sorted by group and frame.

@@ -100,8 +100,8 @@ const FileFormat kFormats[] = {
     {"j2k jpc j2c", "JPEG 2000 code stream", "image/x-jp2-codestream;", codecs::decodeJp2, writeJ2k,
      "JPEG2000 Code Stream (J2K)"},
     {"dcx", "Multipage PCX", "", codecs::decodeDcx, writeDcx, "Multipage PCX (DCX)"},
-    {"webp", "WebP", "image/webp;", codecs::decodeWebp, writeWebp, "WebP (WEBP)"},
-    {"avif", "AVIF", "image/avif;", codecs::decodeHeif, writeAvif, "AVIF (AVIF)"},
+    {"webp", "WebP", "image/webp;", codecs::decodeWebp, writeWebp, "WebP Image (WEBP)"},
+    {"avif", "AVIF", "image/avif;", codecs::decodeHeif, writeAvif, "AVIF Image (AVIF)"},
     {"jxl", "JPEG XL", "image/jxl;", codecs::decodeJxl, writeJxl, "JPEG XL (JXL)"},
     {"heic heif hif", "HEIF", "image/heif;image/heic;", codecs::decodeHeif, nullptr, ""},
     {"wbmp", "Wireless bitmap", "image/vnd.wap.wbmp;", codecs::decodeWbmp, nullptr, ""},
@@ -216,7 +216,7 @@ std::vector<DialogEntry> openDialogEntries()
         "Video for Windows (*.avi)",
         "Mpeg (*.mpeg;*.mpg)",
         "Windows Media Video (*.wmv)",
-        "Camera and Web Photos (*.heic;*.heif;*.avif;*.jxl;*.webp;*.dng)",
+        "Phone, Web and DNG Photos (*.heic;*.heif;*.avif;*.jxl;*.webp;*.dng)",
     };
     std::vector<DialogEntry> entries{commonGraphicFiles()};
     for (const char* d : kEntries)

@@ -25,6 +25,9 @@ const QString kMatInner = QStringLiteral("mat\\inner");
 const QString kMatInnerColor = QStringLiteral("mat\\innercolor");
 const QString kMatBottom = QStringLiteral("mat\\bottom");
 const QString kKeepProportions = QStringLiteral("mat\\keepproportions");
+const QString kBrowserGroup = QStringLiteral("browser\\group");
+const QString kBrowserFrame = QStringLiteral("browser\\frame");
+const QString kBrowserScale = QStringLiteral("browser\\scale");
 const QString kPrintWidth = QStringLiteral("print\\photowidth");
 const QString kPrintHeight = QStringLiteral("print\\photoheight");
 const QString kOuterWidth = QStringLiteral("print\\outerwidth");
@@ -152,6 +155,28 @@ void SettingsStore::storeMat(const MatValues& values, bool set)
     m_document.write(kMatInnerColor, ColorText(values.innerColour));
     m_document.write(kMatBottom, QString::number(values.bottomMm));
     m_document.write(kKeepProportions, BoolText(values.keepProportions));
+}
+
+SettingsStore::BrowserValues SettingsStore::browserValues()
+{
+    BrowserValues v;
+    v.group = m_document.read(kBrowserGroup, QString());
+    v.frame = m_document.read(kBrowserFrame, QString());
+    bool ok = false;
+    const QString scale = m_document.read(kBrowserScale, QStringLiteral("0"));
+    const int index = scale.toInt(&ok);
+    if (ok && index >= 0 && index <= 3)
+        v.scaleIndex = index;
+    else
+        m_problems << kBrowserScale + QStringLiteral(": '") + scale + QStringLiteral("' is not a Scale By choice");
+    return v;
+}
+
+void SettingsStore::storeBrowser(const BrowserValues& values)
+{
+    m_document.write(kBrowserGroup, values.group);
+    m_document.write(kBrowserFrame, values.frame);
+    m_document.write(kBrowserScale, QString::number(values.scaleIndex));
 }
 
 SettingsStore::PrintValues SettingsStore::printValues(const PrintValues& current)

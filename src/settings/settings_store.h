@@ -67,6 +67,15 @@ public:
     // layout; `set` says whether the values now differ from the defaults.
     void storeMat(const MatValues& values, bool set);
 
+    // The frame browser's choice: the group and frame selected (empty: the first) and the
+    // "Scale By:" index.
+    struct BrowserValues {
+        QString group, frame;
+        int scaleIndex = 0;
+    };
+    BrowserValues browserValues();
+    void storeBrowser(const BrowserValues& values);
+
     // The print sizes (Print Size window and View menu), in millimetres; 0: none.
     struct PrintValues {
         double photoWidthMm = 0.0, photoHeightMm = 0.0;

@@ -10,6 +10,8 @@
 #include "workspace/photo_document.h"
 #include "workspace/qimage_convert.h"
 #include "workspace/ui/mat_options_panel.h"
+#include "compose/framing_plan.h"
+#include "workspace/memory_check.h"
 #include "workspace/ui/options_form.h"
 #include "workspace/ui/print_size_form.h"
 
@@ -56,6 +58,27 @@ FramingChoice FramingCommand::currentChoice() const
     return choice;
 }
 
+Status FramingCommand::fitsInMemory(const FramingRequest& request) const
+{
+    const std::shared_ptr<const Image> photo = m_document.sharedOriginalPhoto();
+    if (!photo || photo->isEmpty())
+        return Status::ok();
+    const Result<FramingPlan> plan = planFraming(photo->width(), photo->height(), request);
+    if (!plan)
+        return Status::ok();  // the framing itself says why
+    const int64_t w = plan->card ? plan->card->width : plan->photoWidth;
+    const int64_t h = plan->card ? plan->card->height : plan->photoHeight;
+    int64_t grow = 0;
+    if (const std::optional<SoftShadowParams> shadow = dropShadowParams(request.choice.shadow))
+        grow = softShadowGrowth(*shadow);
+    // The framed picture, the working copy a resample or a card needs, and the undo step's band.
+    const uint64_t picture = uint64_t(w + grow) * uint64_t(h + grow) * 4;
+    const uint64_t resized = plan->resizesPhoto(photo->width(), photo->height())
+                                 ? uint64_t(plan->photoWidth) * uint64_t(plan->photoHeight) * 4
+                                 : 0;
+    return checkMemoryFits(picture * 2 + resized, m_memoryProbe ? m_memoryProbe() : availableMemory(), "this framing");
+}
+
 void FramingCommand::frameSelected()
 {
     if (m_controls.browser->selectedIndex() < 0)
@@ -68,6 +91,10 @@ void FramingCommand::frameSelected()
     FramingRequest request =
         framingRequest(currentChoice(), m_controls.browser->library(), m_document.frameColours());
     const double dpi = printDotsPerInch(request.choice.setDpi, request.choice.scale);
+    if (Status fits = fitsInMemory(request); !fits) {
+        reportFailure(*m_desktop, m_window, fits);
+        return;
+    }
     // Framed on a thread of its own: the window keeps painting and taking input, a second F5
     // starts over with the newest choice, and Exit does not wait for it.
     const std::shared_ptr<const Image> source = m_document.sharedOriginalPhoto();

@@ -10,7 +10,10 @@
 
 #include <QObject>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -45,6 +48,10 @@ public:
     // selected).
     FramingChoice currentChoice() const;
 
+    // Where the free memory is read from (tests give their own figure); null: the system's.
+    using MemoryProbe = std::function<std::optional<uint64_t>()>;
+    void setMemoryProbe(MemoryProbe probe) { m_memoryProbe = std::move(probe); }
+
 signals:
     // A framing started or ended.
     void pendingChanged();
@@ -56,6 +63,8 @@ signals:
     void warned(const QString& warning);
 
 private:
+    // Refused when the framed picture would not fit in the memory that is free.
+    Status fitsInMemory(const FramingRequest& request) const;
     void framingDone(const std::shared_ptr<const Image>& source, BackgroundFraming::Outcome outcome,
                      double dotsPerInch);
 
@@ -68,6 +77,7 @@ private:
     PrintSizeForm* m_printSize = nullptr;
     BackgroundFraming* m_framing;
     FramePhotos* m_framePhotos;
+    MemoryProbe m_memoryProbe;
     bool m_frameWhenOpened = false;  // F5 came while a photo was being read: it frames that photo
 };
 

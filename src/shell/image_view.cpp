@@ -6,6 +6,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +20,7 @@ namespace {
 constexpr int kHandleSize = 6;       // widget pixels
 constexpr int kHandleGrab = 5;       // distance from an edge that still grabs it
 constexpr int kAntsIntervalMs = 120;
+constexpr double kMaxZoom = 8.0;
 
 // A copy shrunk by `factor` in each direction by averaging factor x factor boxes, in one pass
 // over the picture (a 24 MP photo is read once, whatever the factor). Colour is averaged
@@ -86,6 +90,20 @@ ImageView::ImageView(QWidget* parent) : QWidget(parent), m_image(std::make_share
         m_antsOffset = (m_antsOffset + 1) % 8;
         update(selectionRectInWidget().adjusted(-kHandleSize, -kHandleSize, kHandleSize, kHandleSize));
     });
+    m_hbar = new QScrollBar(Qt::Horizontal, this);
+    m_hbar->setObjectName(QStringLiteral("ViewHScroll"));
+    m_vbar = new QScrollBar(Qt::Vertical, this);
+    m_vbar->setObjectName(QStringLiteral("ViewVScroll"));
+    for (QScrollBar* bar : {m_hbar, m_vbar}) {
+        bar->hide();
+        bar->setCursor(Qt::ArrowCursor);
+        connect(bar, &QScrollBar::valueChanged, this, [this] {
+            if (!zoomed())
+                return;
+            m_origin = QPoint(-m_hbar->value(), -m_vbar->value());
+            update();
+        });
+    }
 }
 
 ImageView::~ImageView() = default;
@@ -107,6 +125,9 @@ void ImageView::setImage(std::shared_ptr<const Image> image)
     m_reducedFactor = 0;
     m_scaledCache = QPixmap();
     m_scaledCacheSize = QSize();
+    // A zoom stays; the new picture is shown from its top-left corner.
+    m_origin = QPoint();
+    placeImage();
     m_drag = DragMode::None;
     if (m_hasSelection) {
         m_hasSelection = false;
@@ -190,7 +211,7 @@ void ImageView::deselect()
 }
 
 
-double ImageView::displayScale() const
+double ImageView::fitScale() const
 {
     if (m_image->isEmpty() || width() <= 0 || height() <= 0)
         return 1.0;
@@ -198,18 +219,108 @@ double ImageView::displayScale() const
     return std::min({1.0, double(width()) / m_image->width(), double(height()) / m_image->height()});
 }
 
+double ImageView::displayScale() const
+{
+    return zoomed() ? m_zoom : fitScale();
+}
+
 QRect ImageView::imageRectInWidget() const
 {
     if (m_image->isEmpty())
         return {};
     const double s = displayScale();
-    return QRect(0, 0, std::max(1, int(std::lround(m_image->width() * s))),
-                 std::max(1, int(std::lround(m_image->height() * s))));
+    return QRect(zoomed() ? m_origin : QPoint(), QSize(std::max(1, int(std::lround(m_image->width() * s))),
+                                                       std::max(1, int(std::lround(m_image->height() * s)))));
 }
 
-// Continuous mapping: widget position p lies on image position p * (image size / drawn size).
-static double toImageX(const QRect& drawn, int imageWidth, double x) { return x * imageWidth / drawn.width(); }
-static double toImageY(const QRect& drawn, int imageHeight, double y) { return y * imageHeight / drawn.height(); }
+void ImageView::setZoom(double scale, QPoint anchor)
+{
+    if (m_image->isEmpty())
+        return;
+    const double fit = fitScale();
+    scale = std::min(scale, kMaxZoom);
+    if (scale <= fit + 1e-9) {
+        fitToWindow();
+        return;
+    }
+    // The image point under the anchor stays under it.
+    const QRect before = imageRectInWidget();
+    const double oldScale = displayScale();
+    const double ix = (anchor.x() - before.left()) / oldScale, iy = (anchor.y() - before.top()) / oldScale;
+    m_zoom = scale;
+    m_origin = QPoint(int(std::lround(anchor.x() - ix * scale)), int(std::lround(anchor.y() - iy * scale)));
+    m_reduced = QImage();
+    m_reducedFactor = 0;
+    placeImage();
+    update();
+}
+
+void ImageView::fitToWindow()
+{
+    m_zoom = 0.0;
+    m_origin = QPoint();
+    placeImage();
+    update();
+}
+
+void ImageView::placeImage()
+{
+    const bool on = zoomed() && !m_image->isEmpty();
+    if (!on) {
+        m_hbar->hide();
+        m_vbar->hide();
+        return;
+    }
+    const QSize drawn = imageRectInWidget().size();
+    // Each axis: the image covers the view and stays over it, or it is narrower and sits at 0.
+    auto place = [](int origin, int drawnLength, int viewLength) {
+        return drawnLength <= viewLength ? 0 : std::clamp(origin, viewLength - drawnLength, 0);
+    };
+    m_origin = QPoint(place(m_origin.x(), drawn.width(), width()), place(m_origin.y(), drawn.height(), height()));
+    const int thickness = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const bool across = drawn.width() > width(), down = drawn.height() > height();
+    const QSignalBlocker bh(m_hbar), bv(m_vbar);
+    m_hbar->setVisible(across);
+    m_vbar->setVisible(down);
+    m_hbar->setGeometry(0, height() - thickness, width() - (down ? thickness : 0), thickness);
+    m_vbar->setGeometry(width() - thickness, 0, thickness, height() - (across ? thickness : 0));
+    m_hbar->setRange(0, std::max(0, drawn.width() - width()));
+    m_hbar->setPageStep(width());
+    m_hbar->setSingleStep(std::max(1, width() / 20));
+    m_hbar->setValue(-m_origin.x());
+    m_vbar->setRange(0, std::max(0, drawn.height() - height()));
+    m_vbar->setPageStep(height());
+    m_vbar->setSingleStep(std::max(1, height() / 20));
+    m_vbar->setValue(-m_origin.y());
+}
+
+void ImageView::wheelEvent(QWheelEvent* event)
+{
+    if (m_image->isEmpty()) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    const QPoint delta = event->angleDelta();
+    if (event->modifiers() & Qt::ControlModifier) {
+        // One notch: a quarter more or less, about the pointer.
+        setZoom(displayScale() * std::pow(1.25, delta.y() / 120.0), event->position().toPoint());
+        event->accept();
+        return;
+    }
+    if (!zoomed()) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    QPoint move = (event->modifiers() & Qt::ShiftModifier) ? QPoint(delta.y(), delta.x()) : delta;
+    m_origin += move;
+    placeImage();
+    update();
+    event->accept();
+}
+
+// Continuous mapping: widget position p lies on image position (p - drawn origin) * (image size / drawn size).
+static double toImageX(const QRect& drawn, int imageWidth, double x) { return (x - drawn.left()) * imageWidth / drawn.width(); }
+static double toImageY(const QRect& drawn, int imageHeight, double y) { return (y - drawn.top()) * imageHeight / drawn.height(); }
 
 QRect ImageView::selectionRectInWidget() const
 {
@@ -218,10 +329,10 @@ QRect ImageView::selectionRectInWidget() const
     const QRect drawn = imageRectInWidget();
     const double sx = double(drawn.width()) / m_image->width();
     const double sy = double(drawn.height()) / m_image->height();
-    const int left = int(std::floor(m_selection.left() * sx));
-    const int top = int(std::floor(m_selection.top() * sy));
-    const int right = int(std::ceil((m_selection.right() + 1) * sx)) - 1;
-    const int bottom = int(std::ceil((m_selection.bottom() + 1) * sy)) - 1;
+    const int left = drawn.left() + int(std::floor(m_selection.left() * sx));
+    const int top = drawn.top() + int(std::floor(m_selection.top() * sy));
+    const int right = drawn.left() + int(std::ceil((m_selection.right() + 1) * sx)) - 1;
+    const int bottom = drawn.top() + int(std::ceil((m_selection.bottom() + 1) * sy)) - 1;
     return QRect(QPoint(left, top), QPoint(std::max(left, right), std::max(top, bottom)));
 }
 
@@ -263,11 +374,7 @@ const QPixmap& ImageView::scaledPixmap() const
         if (factor == 1) {
             scaled = full.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         } else {
-            if (m_reducedFactor != factor) {
-                m_reduced = reduceByBox(*m_image, factor);
-                m_reducedFactor = factor;
-            }
-            scaled = m_reduced.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            scaled = reducedBy(factor).scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
     }
     if (m_displayColours) {
@@ -283,6 +390,50 @@ const QPixmap& ImageView::scaledPixmap() const
     return m_scaledCache;
 }
 
+const QImage& ImageView::reducedBy(int factor) const
+{
+    if (m_reducedFactor != factor) {
+        m_reduced = reduceByBox(*m_image, factor);
+        m_reducedFactor = factor;
+    }
+    return m_reduced;
+}
+
+void ImageView::paintZoomed(QPainter& p, const QRect& area)
+{
+    const QRect drawn = imageRectInWidget();
+    const QRect visible = area.intersected(drawn);
+    if (visible.isEmpty())
+        return;
+    const double s = m_zoom;
+    // The image pixels under the visible part, whole pixels.
+    const int x0 = std::max(0, int(std::floor((visible.left() - drawn.left()) / s)));
+    const int y0 = std::max(0, int(std::floor((visible.top() - drawn.top()) / s)));
+    const int x1 = std::min(m_image->width(), int(std::ceil((visible.right() + 1 - drawn.left()) / s)));
+    const int y1 = std::min(m_image->height(), int(std::ceil((visible.bottom() + 1 - drawn.top()) / s)));
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    // Below actual size, a box-reduced copy is the source, so a paint never reads more than
+    // about twice the pixels it shows.
+    int factor = 1;
+    while (factor < 64 && 1.0 / (factor * 2) >= s && m_image->width() / (factor * 2) > 0 &&
+           m_image->height() / (factor * 2) > 0)
+        factor *= 2;
+    const QImage source = factor == 1 ? wrapAsQImage(*m_image) : reducedBy(factor);
+    const QRect from = QRect(QPoint(x0 / factor, y0 / factor), QPoint((x1 - 1) / factor, (y1 - 1) / factor))
+                           .intersected(source.rect());
+    QImage part = source.copy(from).convertToFormat(m_image->hasAlpha() ? QImage::Format_RGBA8888_Premultiplied
+                                                                         : QImage::Format_RGBX8888);
+    if (m_displayColours)
+        for (int y = 0; y < part.height(); ++y)
+            m_displayColours->apply(part.scanLine(y), size_t(part.width()));
+    const QRectF target(drawn.left() + from.left() * factor * s, drawn.top() + from.top() * factor * s,
+                        from.width() * factor * s, from.height() * factor * s);
+    // Enlarged pixels stay sharp squares, as a photographer checks them; reduced ones are smoothed.
+    p.setRenderHint(QPainter::SmoothPixmapTransform, s * factor < 1.0);
+    p.drawImage(target, part);
+}
+
 void ImageView::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
@@ -290,7 +441,10 @@ void ImageView::paintEvent(QPaintEvent* event)
     if (m_image->isEmpty())
         return;
     const QRect drawn = imageRectInWidget();
-    p.drawPixmap(drawn, scaledPixmap());
+    if (zoomed())
+        paintZoomed(p, event->rect());
+    else
+        p.drawPixmap(drawn, scaledPixmap());
 
     if (!m_hasSelection)
         return;
@@ -320,6 +474,7 @@ void ImageView::paintEvent(QPaintEvent* event)
 void ImageView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    placeImage();
     update();
 }
 

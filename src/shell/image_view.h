@@ -1,10 +1,12 @@
 #pragma once
 // The image view behind IEV (the photo or framed result) and FinalIEV (the never-shown output).
 //
-// Shows one image over the view's background colour, honouring its alpha channel. An image
-// larger than the view is shrunk to fit (aspect kept, smooth filtering, the scaled pixmap
-// cached per size so repaints of a 24 MP photo stay cheap); it is never enlarged and is drawn
-// from the top-left corner. With MouseInteraction::Select the user draws a rectangle in image
+// Shows one image over the view's background colour, honouring its alpha channel. By default
+// ("Fit in Window") an image larger than the view is shrunk to fit (aspect kept, smooth
+// filtering, the scaled pixmap cached per size so repaints of a 24 MP photo stay cheap); it is
+// never enlarged and is drawn from the top-left corner. Zoomed (setZoom(), "Actual Pixels",
+// Ctrl+wheel about the pointer) only the part on screen is drawn, and scroll bars or the wheel
+// move it. With MouseInteraction::Select the user draws a rectangle in image
 // pixels, resizes it by its handles and moves it by dragging inside; the outline is animated.
 #include "imaging/colour_transform.h"
 #include "imaging/image.h"
@@ -17,6 +19,9 @@
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
+
+class QPainter;
+class QScrollBar;
 
 #include <memory>
 #include <vector>
@@ -58,8 +63,18 @@ public:
     void setSelection(const SelectionRect& rect);
     void deselect();
 
-    // Widget pixels per image pixel (1.0 when the image fits, smaller when shrunk).
+    // Widget pixels per image pixel (fitted: 1.0 when the image fits, smaller when shrunk).
     double displayScale() const;
+    // Shows the image at `scale` widget pixels per image pixel (at least the fitted scale, at
+    // most 8), keeping the image point under `anchor` (widget coordinates) where it is; a scale
+    // at or below the fitted one fits the image again.
+    void setZoom(double scale, QPoint anchor);
+    void setZoom(double scale) { setZoom(scale, rect().center()); }
+    // Back to the default: shrunk to fit, from the top-left corner.
+    void fitToWindow();
+    bool zoomed() const { return m_zoom > 0.0; }
+    QScrollBar* horizontalScrollBar() const { return m_hbar; }
+    QScrollBar* verticalScrollBar() const { return m_vbar; }
     // Where the image is drawn inside the widget.
     QRect imageRectInWidget() const;
 
@@ -78,12 +93,18 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     enum class DragMode { None, Create, Move, ResizeLeft, ResizeRight, ResizeTop, ResizeBottom,
                           ResizeTopLeft, ResizeTopRight, ResizeBottomLeft, ResizeBottomRight };
 
     const QPixmap& scaledPixmap() const;
+    double fitScale() const;
+    void paintZoomed(QPainter& p, const QRect& area);
+    const QImage& reducedBy(int factor) const;
+    // Keeps the zoomed image over the view (no blank beyond its edges) and the bars in step.
+    void placeImage();
     QRect selectionRectInWidget() const;
     DragMode hitTest(const QPoint& widgetPos) const;
     void updateCursor(const QPoint& widgetPos);
@@ -114,6 +135,11 @@ private:
     mutable int m_reducedFactor = 0;
     mutable QPixmap m_scaledCache;
     mutable QSize m_scaledCacheSize;
+
+    double m_zoom = 0.0;  // 0: fitted
+    QPoint m_origin;      // where the image's top-left corner lies in the widget (zoomed)
+    QScrollBar* m_hbar = nullptr;
+    QScrollBar* m_vbar = nullptr;
 };
 
 } // namespace mw

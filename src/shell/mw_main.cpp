@@ -2,7 +2,9 @@
 
 #include "framelib/frame_library.h"
 #include "framelib/layered_library.h"
+#include "framelib/frame_maker.h"
 #include "framelib/ui/frame_browser.h"
+#include "framelib/ui/frame_thumbnail_model.h"
 #include "framelib/ui/inset_form.h"
 #include "settings/settings_folder.h"
 #include "settings/ui/file_menu_handler.h"
@@ -29,6 +31,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDir>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -143,6 +146,9 @@ void TMWMainForm::wireCommands()
     bind(c.viewOptions1, &TMWMainForm::ViewOptions1Click);
     bind(c.insetSettings1, &TMWMainForm::InsetSettings1Click);
     bind(c.printSize1, &TMWMainForm::PrintSize1Click);
+    bind(c.viewMat1, &TMWMainForm::ViewMat1Click);
+    bind(c.actualPixels1, &TMWMainForm::ActualPixels1Click);
+    bind(c.fitInWindow1, &TMWMainForm::FitInWindow1Click);
     bind(c.frames150dpi, &TMWMainForm::Frames150dpiClick);
     bind(c.frames300dpi, &TMWMainForm::Frames150dpiClick);
     bind(c.refresh1, &TMWMainForm::SnapshotBtnClick);
@@ -160,6 +166,8 @@ void TMWMainForm::wireCommands()
     connect(c.iev, &ImageView::selectionChanged, this, [this] { run(&TMWMainForm::IEVSelectionChange); });
     connect(c.browser, &FrameBrowser::handlerStarted, this, &TMWMainForm::commandStarted);
     connect(c.browser, &FrameBrowser::frameActivated, this, [this] { run(&TMWMainForm::FrameThumbsDblClick); });
+    connect(c.browser, &FrameBrowser::deleteFrameRequested, this,
+            [this](int row) { guarded(*m_desktop, this, [&] { DeleteMyFrameClick(row); }); });
 
     // The parts' results reach the view and the status bar.
     connect(m_opener, &PhotoOpener::photoArrived, this, [this] {
@@ -289,8 +297,13 @@ void TMWMainForm::openRememberedPhoto()
         if (bool(outcome))
             return;
         const QString sample = samplePhotoPath(m_desktop->programFolder());
-        if (remembered == sample)
-            return;  // no sample either: the view stays empty, as with no photo at all
+        if (remembered == sample || !QFileInfo::exists(sample)) {
+            // No sample either: the view stays empty, as with no photo at all, and settings.xml
+            // keeps the sample's bare name, as a first start stores it.
+            if (!QFileInfo::exists(sample))
+                m_openFileName = QFileInfo(sample).fileName();
+            return;
+        }
         DisplayHint(QStringLiteral("The last photo, %1, could not be opened; the sample photo is shown.")
                         .arg(QFileInfo(remembered).fileName()));
         m_openFileName = sample;
@@ -459,9 +472,34 @@ void TMWMainForm::NewFrameFromPicture1Click()
     FrameBrowser* browser = m_controls.browser;
     const FrameLibrary& library = browser->library();
     const std::optional<NewFrameWritten> made = runNewFrameFromPicture(
-        *m_desktop, this, library.writableRoot(), library.groups(browser->dpiFolder()), m_document.originalPhoto());
+        *m_desktop, this, library, library.groups(browser->dpiFolder()), m_document.originalPhoto());
     if (made)
         browser->showFrame(made->group, made->name);
+}
+
+void TMWMainForm::DeleteMyFrameClick(int row)
+{
+    emit commandStarted(QStringLiteral("DeleteMyFrameClick"));
+    FrameBrowser* browser = m_controls.browser;
+    if (row < 0 || row >= browser->model()->rowCount())
+        return;
+    const FrameEntry& entry = browser->model()->entry(row);
+    const QString name = entry.nameCaption;
+    const QString group = QFileInfo(entry.fileName).dir().dirName();
+    const FrameLibrary& library = browser->library();
+    bool installed = false;
+    for (qsizetype i = 1; i < library.roots().size(); ++i)
+        installed = installed || frameExists(library.roots()[i], group, name);
+    const QString question =
+        QStringLiteral("Delete your frame \"%1\" of the group \"%2\" from both frame sets?").arg(name, group) +
+        (installed ? QStringLiteral(" The installed frame of that name shows again.") : QString());
+    if (m_desktop->showMessage(this, QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (const Status deleted = deleteFrame(library.writableRoot(), group, name); !deleted)
+        reportFailure(*m_desktop, this, deleted);
+    browser->showFrame(group, name);
+    m_tryOn->insetsChanged();
 }
 
 void TMWMainForm::Exit1Click()
@@ -555,6 +593,25 @@ void TMWMainForm::ViewOptions1Click()
     placeOptionsWindow();
     m_optionsWindow->show();
     m_optionsWindow->raise();
+}
+
+void TMWMainForm::ActualPixels1Click()
+{
+    emit commandStarted(QStringLiteral("ActualPixels1Click"));
+    m_controls.iev->setZoom(1.0);
+}
+
+void TMWMainForm::FitInWindow1Click()
+{
+    emit commandStarted(QStringLiteral("FitInWindow1Click"));
+    m_controls.iev->fitToWindow();
+}
+
+void TMWMainForm::ViewMat1Click()
+{
+    emit commandStarted(QStringLiteral("ViewMat1Click"));
+    m_optionsWindow->matWindow()->show();
+    m_optionsWindow->matWindow()->raise();
 }
 
 void TMWMainForm::PrintSize1Click()

@@ -119,6 +119,8 @@ public slots:
     void Revert1Click();
     void FramePhotos1Click();
     void NewFrameFromPicture1Click();
+    // The frame browser's "Delete My Frame..." on the cell at `row`.
+    void DeleteMyFrameClick(int row);
     void Exit1Click();
     // Edit menu.
     void Edit1Click();
@@ -130,6 +132,9 @@ public slots:
     void ViewOptions1Click();
     void InsetSettings1Click();
     void PrintSize1Click();
+    void ViewMat1Click();
+    void ActualPixels1Click();
+    void FitInWindow1Click();
     void Frames150dpiClick();
     void SnapshotBtnClick();
     void TryOnPhoto1Click();

@@ -264,13 +264,28 @@ void TNewFrameForm::showPreview()
 }
 
 std::optional<NewFrameWritten> runNewFrameFromPicture(const DesktopServices& desktop, QWidget* parent,
-                                                      const QString& libraryRoot,
-                                                      const QStringList& groups, const Image& photo)
+                                                      const FrameLibrary& library, const QStringList& groups,
+                                                      const Image& photo)
 {
+    const QString libraryRoot = library.writableRoot();
     TNewFrameForm form(groups, photo, parent);
     while (form.exec() == QDialog::Accepted) {
         NewFrameRequest request = form.request();
-        if (frameExists(libraryRoot, request.group, request.name)) {
+        // A frame of the installed library with that name would be hidden by the user's.
+        bool installed = false;
+        for (qsizetype i = 1; i < library.roots().size(); ++i)
+            installed = installed || frameExists(library.roots()[i], request.group, request.name);
+        if (installed && !frameExists(libraryRoot, request.group, request.name)) {
+            const auto answer = desktop.showMessage(
+                &form, QMessageBox::Question,
+                QStringLiteral("The installed frames have a frame named \"%1\" in the group \"%2\". Yours will be "
+                               "shown instead of the installed frame (Delete My Frame on yours brings it back). "
+                               "Save it?")
+                    .arg(request.name, request.group),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            if (answer != QMessageBox::Yes)
+                continue;  // back to the dialog to choose another name
+        } else if (frameExists(libraryRoot, request.group, request.name)) {
             const auto answer = desktop.showMessage(
                 &form, QMessageBox::Question,
                 QStringLiteral("A frame named \"%1\" is already in the group \"%2\". Replace it?").arg(request.name, request.group),

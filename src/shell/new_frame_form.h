@@ -4,6 +4,7 @@
 // photo; runNewFrameFromPicture() writes the frame when the user saves.
 #include "compose/frame_preview.h"
 #include "framelib/frame_maker.h"
+#include "framelib/layered_library.h"
 #include "imaging/image.h"
 #include "settings/ui/desktop_services.h"
 
@@ -80,8 +81,10 @@ private:
 struct NewFrameWritten {
     QString group, name;
 };
+// The new frame goes into the library's writable root; a name that an installed frame has is
+// asked about first, as is one the user's own library has.
 std::optional<NewFrameWritten> runNewFrameFromPicture(const DesktopServices& desktop, QWidget* parent,
-                                                      const QString& libraryRoot,
-                                                      const QStringList& groups, const Image& photo);
+                                                      const FrameLibrary& library, const QStringList& groups,
+                                                      const Image& photo);
 
 } // namespace mw

@@ -84,23 +84,12 @@ void OutputCommands::saveAs()
 
 void OutputCommands::copy()
 {
-    // The clipboard's formats (a PNG among them) are made off the user-interface thread and
-    // handed to the clipboard when they are ready.
-    const QString copying = QStringLiteral("Copying...");
-    m_hints.display(copying);
-    m_work->start([this, copying, picture = flattenedPicture(m_document, m_background()),
-                   metadata = m_document.photoMetadata()]() {
-        // Owned by the clipboard once handed over; deleted with the hand-over if that never comes.
-        auto data = std::make_shared<std::unique_ptr<QMimeData>>(mimeDataForImage(*picture, metadata));
-        (*data)->moveToThread(QCoreApplication::instance()->thread());
-        return [this, copying, data] {
-            m_hints.clearIf(copying);
-            QGuiApplication::clipboard()->setMimeData(data->release());
-        };
-    }, [this, copying](std::exception_ptr error) {
-        m_hints.clearIf(copying);
-        reportException(*m_desktop, m_window, error);
-    });
+    // The clipboard shares the flattened picture and makes each format (a PNG among them) only
+    // when a program asks for it: a copy costs no second picture, nor the time of encoding one.
+    std::shared_ptr<const Image> picture = flattenedPicture(m_document, m_background());
+    if (!picture)
+        return;
+    QGuiApplication::clipboard()->setMimeData(mimeDataForImage(std::move(picture), m_document.photoMetadata()));
 }
 
 } // namespace mw

@@ -70,6 +70,8 @@ void buildActions(QMainWindow& window, WindowControls& c)
     c.pasteMenu->setShortcutContext(Qt::WidgetShortcut);
 
     c.viewOptions1 = make("ViewOptions1", QStringLiteral("View Options..."));
+    c.viewMat1 = make("ViewMat1", QStringLiteral("Mat..."));
+    c.viewMat1->setStatusTip(QStringLiteral("Choose a mat between the frame and the photo"));
     c.insetSettings1 = make("InsetSettings1", QStringLiteral("Inset Settings..."));
     c.printSize1 = make("PrintSize1", QStringLiteral("Print Size..."));
     c.frameAround1 = make("FrameAround1", QStringLiteral("Frame Round the Photo"));
@@ -88,6 +90,12 @@ void buildActions(QMainWindow& window, WindowControls& c)
     c.frames150dpi->setChecked(true);
     c.refresh1 = make("Refresh1", QStringLiteral("Refresh"));
     c.refresh1->setShortcut(QKeySequence(Qt::Key_F5));
+    c.actualPixels1 = make("ActualPixels1", QStringLiteral("Actual Pixels"));
+    c.actualPixels1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    c.actualPixels1->setStatusTip(QStringLiteral("Show the picture at 100 %; Ctrl+wheel zooms about the pointer"));
+    c.fitInWindow1 = make("FitInWindow1", QStringLiteral("Fit in Window"));
+    c.fitInWindow1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    c.fitInWindow1->setStatusTip(QStringLiteral("Shrink the picture to fit the view"));
     c.tryOnPhoto1 = make("TryOnPhoto1", QStringLiteral("Try On Photo"));
     c.tryOnPhoto1->setCheckable(true);
     c.tryOnPhoto1->setChecked(false);
@@ -128,6 +136,7 @@ void buildMenus(QMainWindow& window, WindowControls& c)
     c.viewMenu = bar->addMenu(QStringLiteral("&View"));
     c.viewMenu->setObjectName(QStringLiteral("View1"));
     c.viewMenu->addAction(c.viewOptions1);
+    c.viewMenu->addAction(c.viewMat1);
     c.viewMenu->addAction(c.insetSettings1);
     c.viewMenu->addAction(c.printSize1);
     c.viewMenu->addAction(c.frameAround1);
@@ -136,6 +145,9 @@ void buildMenus(QMainWindow& window, WindowControls& c)
     c.frameImagesMenu->addAction(c.frames150dpi);
     c.frameImagesMenu->addAction(c.frames300dpi);
     c.viewMenu->addAction(c.tryOnPhoto1);
+    c.viewMenu->addSeparator();
+    c.viewMenu->addAction(c.actualPixels1);
+    c.viewMenu->addAction(c.fitInWindow1);
     c.viewMenu->addSeparator();
     c.viewMenu->addAction(c.refresh1);
 

@@ -39,6 +39,7 @@ struct WindowControls {
     QAction* pasteMenu = nullptr;
     // View.
     QAction* viewOptions1 = nullptr;
+    QAction* viewMat1 = nullptr;      // the mat's window
     QAction* insetSettings1 = nullptr;
     QAction* printSize1 = nullptr;    // the Print Size window
     QAction* frameAround1 = nullptr;  // checked: the frame goes round the photo, not over its edges
@@ -47,6 +48,8 @@ struct WindowControls {
     QAction* frames300dpi = nullptr;
     QAction* tryOnPhoto1 = nullptr;
     QAction* refresh1 = nullptr;
+    QAction* actualPixels1 = nullptr;  // Ctrl+1: the picture at 100 %
+    QAction* fitInWindow1 = nullptr;   // Ctrl+0: shrunk to fit, the default
     // Help.
     QAction* helpContents1 = nullptr;
     QAction* helpFlyoverHintsMenu = nullptr;

@@ -1,5 +1,6 @@
 #include "shell/window_settings.h"
 
+#include "framelib/ui/frame_browser.h"
 #include "settings/settings_store.h"
 #include "shell/status_hints.h"
 #include "shell/window_controls.h"
@@ -9,6 +10,7 @@
 #include "workspace/ui/options_form.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QMainWindow>
 #include <QSplitter>
 #include <QStringList>
@@ -72,6 +74,11 @@ QString WindowSettings::loadWindow(const QString& samplePhoto, const std::functi
         m_controls.frames300dpi->trigger();
     if (m_store->tryOnPhoto())
         tryOn();
+    // The frame chosen last time, selected once the frames are listed.
+    const SettingsStore::BrowserValues browser = m_store->browserValues();
+    m_controls.browser->frameSizeBox()->setCurrentIndex(browser.scaleIndex);
+    if (!browser.group.isEmpty())
+        m_controls.browser->setWantedFrame(browser.group, browser.frame);
     loadGeometry(m_window);
     m_splitterPosition = m_store->splitterPosition(m_window.width());
     applySplitterPosition(*m_controls.splitter, m_splitterPosition);
@@ -155,6 +162,10 @@ void WindowSettings::save(const QString& lastOpened, bool tryOn, const TOptionsF
     values.use150dpi = m_controls.frames150dpi->isChecked();
     values.tryOnPhoto = tryOn;
     m_store->store(values);
+    FrameBrowser& browser = *m_controls.browser;
+    if (browser.selectedIndex() >= 0 && browser.foldersBox()->currentIndex() >= 0 &&
+        browser.foldersBox()->currentText() != QLatin1String(FrameBrowser::kGroupNotFound))
+        m_store->storeBrowser({browser.foldersBox()->currentText(), browser.selectedNameCaption(), browser.scaleIndex()});
     m_store->storeMat(matValuesOf(*options.matPanel()), options.matPanel()->anySet());
     m_store->storePrint(printValuesOf(printSize), printSize.anySet() || m_controls.frameAround1->isChecked());
     saveGeometry(m_window);

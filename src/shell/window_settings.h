@@ -1,7 +1,7 @@
 #pragma once
 // What the window keeps in settings.xml between runs, and from it at start: the last photo,
-// the hints, the frame set, Try On, the two windows' places, the splitter, the Options
-// window's shadow, background and mat, the print sizes. Read once when the window is made, written when it
+// the hints, the frame set, the group, frame and scale chosen, Try On, the two windows'
+// places, the splitter, the Options window's shadow, background and mat, the print sizes. Read once when the window is made, written when it
 // closes.
 #include "settings/settings_store.h"
 

@@ -116,28 +116,72 @@ std::optional<Image> imageFromMimeData(const QMimeData* data)
     return std::nullopt;
 }
 
+namespace {
+
+const QString kQtImageMimeType = QStringLiteral("application/x-qt-image");
+
+// The picture on the clipboard: one shared copy, each format made only when a program asks for
+// it. A 24-megapixel picture copied costs nothing more until it is pasted somewhere, instead of
+// its three formats at once.
+class PictureMimeData : public QMimeData {
+public:
+    PictureMimeData(std::shared_ptr<const Image> picture, PhotoMetadata metadata)
+        : m_picture(std::move(picture)), m_metadata(std::move(metadata))
+    {
+    }
+    QStringList formats() const override
+    {
+        if (!m_picture || m_picture->isEmpty())
+            return {};
+        return {kRawImageMimeType, kPngMimeType, kQtImageMimeType};
+    }
+    bool hasFormat(const QString& mimeType) const override { return formats().contains(mimeType); }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType) const override
+    {
+        if (!m_picture || m_picture->isEmpty())
+            return {};
+        if (mimeType == kRawImageMimeType)
+            return encodeRawImage(*m_picture);
+        if (mimeType == kPngMimeType) {
+            std::vector<uint8_t> png;
+            WriteOptions options;
+            options.metadata = &m_metadata;
+            if (!encodeImage(*m_picture, "png", png, options))
+                return {};
+            return QByteArray(reinterpret_cast<const char*>(png.data()), qsizetype(png.size()));
+        }
+        if (mimeType == kQtImageMimeType) {
+            // The image data carries the photo's colour profile too, so a program that pastes it
+            // (or Qt turning it into another format) knows what the pixel values mean.
+            QImage qimage = toQImage(*m_picture);
+            if (!m_metadata.icc.empty()) {
+                const QColorSpace space = QColorSpace::fromIccProfile(QByteArray(
+                    reinterpret_cast<const char*>(m_metadata.icc.data()), qsizetype(m_metadata.icc.size())));
+                if (space.isValid())
+                    qimage.setColorSpace(space);
+            }
+            return qimage;
+        }
+        return {};
+    }
+
+private:
+    std::shared_ptr<const Image> m_picture;
+    PhotoMetadata m_metadata;
+};
+
+} // namespace
+
+QMimeData* mimeDataForImage(std::shared_ptr<const Image> picture, const PhotoMetadata& metadata)
+{
+    return new PictureMimeData(std::move(picture), metadata);
+}
+
 QMimeData* mimeDataForImage(const Image& image, const PhotoMetadata& metadata)
 {
-    auto* data = new QMimeData;
-    if (image.isEmpty())
-        return data;
-    // The image data carries the photo's colour profile too, so a program that pastes it (or
-    // Qt turning it into another format) knows what the pixel values mean.
-    QImage qimage = toQImage(image);
-    if (!metadata.icc.empty()) {
-        const QColorSpace space = QColorSpace::fromIccProfile(
-            QByteArray(reinterpret_cast<const char*>(metadata.icc.data()), qsizetype(metadata.icc.size())));
-        if (space.isValid())
-            qimage.setColorSpace(space);
-    }
-    data->setImageData(qimage);
-    data->setData(kRawImageMimeType, encodeRawImage(image));
-    std::vector<uint8_t> png;
-    WriteOptions options;
-    options.metadata = &metadata;
-    if (encodeImage(image, "png", png, options).isOk())
-        data->setData(kPngMimeType, QByteArray(reinterpret_cast<const char*>(png.data()), qsizetype(png.size())));
-    return data;
+    return mimeDataForImage(std::make_shared<const Image>(image), metadata);
 }
 
 } // namespace mw

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace mw {
@@ -33,9 +34,12 @@ bool mimeOffersImage(const QMimeData* data);
 // broken is skipped for the next one. nullopt when none yields a picture.
 std::optional<Image> imageFromMimeData(const QMimeData* data);
 
-// New mime data holding `image` in all three formats. The caller owns it (hand it to
-// QClipboard::setMimeData, which takes ownership). The PNG carries the photo's `metadata`, and
-// the image data its colour profile.
+// New mime data offering `picture` in all three formats, each made when it is asked for (the
+// picture is shared, not copied). The caller owns it (hand it to QClipboard::setMimeData, which
+// takes ownership). The PNG carries the photo's `metadata`, and the image data its colour
+// profile.
+QMimeData* mimeDataForImage(std::shared_ptr<const Image> picture, const PhotoMetadata& metadata = {});
+// The same for a copy of `image`.
 QMimeData* mimeDataForImage(const Image& image, const PhotoMetadata& metadata = {});
 
 } // namespace mw

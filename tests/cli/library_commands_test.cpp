@@ -75,6 +75,17 @@ TEST_F(LibraryCommands, CheckNamesOneFaultPerFrame) {
     for (const std::string& line : lines) EXPECT_EQ(line.find("G/good"), std::string::npos) << line;
 }
 
+// Pieces of unequal thickness build as they are: a note, not a fault.
+TEST_F(LibraryCommands, UnequalPieceThicknessIsANoteAndTheCheckSucceeds) {
+    const path root = dir / "lib";
+    for (const char* dpi : {"150dpi", "300dpi"}) writeFrame(root, dpi, "G", "thick");
+    mwtest::writeOrFail(root / "150dpi" / "G" / "thick_02.png", mw::Image(10, 12, true, mwtest::kFrameBlue));
+    const mwtest::ToolRun r = mwtest::runProgram(MW_CLI_EXE, {"--check-library", "--library", root.string()});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("G/thick: 150dpi: note: the top pieces are not equally thick"), std::string::npos)
+        << r.output;
+}
+
 TEST_F(LibraryCommands, CheckOfASoundLibrarySaysSoAndSucceeds) {
     const path root = dir / "lib";
     for (const char* dpi : {"150dpi", "300dpi"}) writeFrame(root, dpi, "G", "good");

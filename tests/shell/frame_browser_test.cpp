@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QAbstractItemView>
 #include <QToolButton>
 
 #include <functional>
@@ -61,6 +62,7 @@ private slots:
     void insetDialogUnwritableFolderReportsAndWritesNothing();
     void listingRunsNoOtherInputInsideIt();
     void clickOnBlankSpaceKeepsTheSelection();
+    void returnFramesAndTheGroupListShowsWholeNames();
 
 private:
     QString group(const QString& dpi, const QString& name) const
@@ -497,6 +499,25 @@ void FrameBrowserTest::clickOnBlankSpaceKeepsTheSelection()
     // A click on a cell still selects it.
     QTest::mouseClick(viewport, Qt::LeftButton, {}, browser().thumbs()->visualRect(browser().model()->index(0)).center());
     QCOMPARE(browser().selectedIndex(), 0);
+}
+
+void FrameBrowserTest::returnFramesAndTheGroupListShowsWholeNames()
+{
+    writeFrame(group("150dpi", "Floating Gallery Frames"), "oak");
+    writeFrame(group("150dpi", "Wood"), "ash");
+    browser().show();
+    browser().ListFrameGroups("150dpi");
+    QSignalSpy activated(&browser(), &FrameBrowser::frameActivated);
+    browser().thumbs()->setFocus();
+    QTest::keyClick(browser().thumbs(), Qt::Key_Return);
+    QCOMPARE(activated.count(), 1);
+    QTest::keyClick(browser().thumbs(), Qt::Key_Enter);
+    QCOMPARE(activated.count(), 2);
+    // The box keeps its size in the strip; its open list fits the longest group name.
+    QComboBox* groups = browser().foldersBox();
+    const int longest = groups->view()->fontMetrics().horizontalAdvance(QStringLiteral("Floating Gallery Frames"));
+    QVERIFY2(groups->view()->minimumWidth() > longest,
+             qPrintable(QStringLiteral("%1 <= %2").arg(groups->view()->minimumWidth()).arg(longest)));
 }
 
 } // namespace mw

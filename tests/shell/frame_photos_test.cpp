@@ -1,6 +1,7 @@
 // File, "Frame Photos...": the photos chosen are framed through the batch core off the
-// user-interface thread, with "Photo N of M", a Cancel that leaves only whole outputs, and the
-// failures listed one per line at the end.
+// user-interface thread, with "Photo N of M", a Cancel that leaves only whole outputs, the
+// failures listed one per line at the end, and a second run over the same folder that leaves
+// its outputs alone unless told.
 #include "fixture_library.h"
 #include "support/scripted_desktop.h"
 
@@ -15,7 +16,9 @@
 #include <QApplication>
 #include <QStandardPaths>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -58,6 +61,8 @@ private slots:
     void framesTheChosenPhotosAndListsTheFailures_data();
     void framesTheChosenPhotosAndListsTheFailures();
     void cancelLeavesOnlyWholeOutputs();
+    void aSecondRunLeavesItsOutputsOutAndAsksBeforeReplacing();
+    void aLongListOfFailuresStaysABoxThatFits();
     void windowsFileMenuFramesWithItsChoices();
 
 private:
@@ -170,7 +175,76 @@ void FramePhotosTest::cancelLeavesOnlyWholeOutputs()
         QVERIFY2(!name.startsWith('.'), qPrintable(name));
         QVERIFY2(decodes(out + "/" + name), qPrintable(name));
     }
-    QVERIFY(m_desktop->messages.isEmpty());
+    QCOMPARE(m_desktop->messages, QStringList{QStringLiteral("Cancelled: %1 of 80 photos framed.").arg(written)});
+}
+
+void FramePhotosTest::aSecondRunLeavesItsOutputsOutAndAsksBeforeReplacing()
+{
+    const QDir photos(m_dir->path());
+    const QStringList originals = {writePhoto(photos, "p1.jpg", 60, 40, 1), writePhoto(photos, "p2.png", 50, 40, 2)};
+    QWidget window;
+    FramePhotos command(&window, m_desktop);
+    QSignalSpy finished(&command, &FramePhotos::finished);
+    const auto runOver = [&](const QStringList& chosen) {
+        m_desktop->messages.clear();
+        finished.clear();
+        command.start(chosen, QString(), m_choice, FrameLibrary());
+        if (command.busy())
+            QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    };
+    runOver(originals);
+    QCOMPARE(m_desktop->messages, QStringList{"2 of 2 photos framed."});
+    const QStringList outputs = {photos.filePath("p1_framed.jpg"), photos.filePath("p2_framed.jpg")};
+    const QDateTime firstWrite = QFileInfo(outputs[0]).lastModified();
+
+    // "Select all" in the folder: the outputs are left out, and the user keeps them.
+    const QStringList all = originals + outputs;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    m_desktop->onMessage = [&](const MessageRequest& r) {
+        return r.icon == QMessageBox::Question ? answer : QMessageBox::Ok;
+    };
+    runOver(all);
+    QCOMPARE(m_desktop->messages.size(), 2);
+    QCOMPARE(m_desktop->messages[0], QStringLiteral("2 of the framed photos exist already. Replace them?\n\n"
+                                                    "No keeps them and frames the other photos."));
+    QCOMPARE(m_desktop->messages[1], QStringLiteral("0 of 2 photos framed. 2 kept as they were."));
+    QCOMPARE(finished[0][0].toInt(), 0);
+    QCOMPARE(finished[0][1].toInt(), 0);
+    QVERIFY(!QFile::exists(photos.filePath("p1_framed_framed.jpg")));
+    QCOMPARE(QFileInfo(outputs[0]).lastModified(), firstWrite);
+
+    // Cancel starts nothing; Yes replaces them.
+    answer = QMessageBox::Cancel;
+    runOver(originals);
+    QCOMPARE(m_desktop->messages.size(), 1);
+    QVERIFY(finished.isEmpty());
+    QVERIFY(!window.findChild<QProgressDialog*>("FramePhotosProgress"));
+    answer = QMessageBox::Yes;
+    QTest::qWait(1100);  // a new modification time
+    runOver(all);
+    QCOMPARE(m_desktop->messages.last(), QStringLiteral("2 of 2 photos framed."));
+    QVERIFY(QFileInfo(outputs[0]).lastModified() > firstWrite);
+    QVERIFY(!QFile::exists(photos.filePath("p2_framed_framed.jpg")));
+}
+
+void FramePhotosTest::aLongListOfFailuresStaysABoxThatFits()
+{
+    const QDir photos(m_dir->path());
+    QStringList chosen;
+    for (int i = 0; i < 25; ++i) {
+        chosen << photos.filePath(QStringLiteral("broken%1.jpg").arg(i));
+        mwtest::writeBytes(chosen.back(), "not a picture");
+    }
+    QWidget window;
+    FramePhotos command(&window, m_desktop);
+    QSignalSpy finished(&command, &FramePhotos::finished);
+    command.start(chosen, m_dir->filePath("out"), m_choice, FrameLibrary());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QCOMPARE(m_desktop->messages.size(), 1);
+    const QStringList lines = m_desktop->messages[0].split('\n');
+    QCOMPARE(lines.size(), 12);
+    QCOMPARE(lines.first(), QStringLiteral("25 of 25 photos could not be framed:"));
+    QCOMPARE(lines.last(), QStringLiteral("... and 15 more"));
 }
 
 // File, "Frame Photos..." in the window: the selected frame and the options' shadow go to the
@@ -205,7 +279,7 @@ void FramePhotosTest::windowsFileMenuFramesWithItsChoices()
     int width = 0;
     QVERIFY(decodes(m_dir->filePath("holiday_framed.jpg"), &width));
     QCOMPARE(width, 150 + 2 * 7 + 20);
-    QVERIFY(m_desktop->messages.isEmpty());
+    QCOMPARE(m_desktop->messages, QStringList{QStringLiteral("The photo was framed.")});
 }
 
 QTEST_MAIN(FramePhotosTest)

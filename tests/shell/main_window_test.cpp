@@ -339,6 +339,11 @@ void MainWindowTest::commandTable_data()
     QTest::newRow("Paste") << "PasteMenu" << "Edit1" << "Paste" << QKeySequence("Ctrl+V") << true << "PasteMenuClick";
     QTest::newRow("View Options") << "ViewOptions1" << "View1" << "View Options..." << none << false << "ViewOptions1Click";
     QTest::newRow("Inset Settings") << "InsetSettings1" << "View1" << "Inset Settings..." << none << false << "InsetSettings1Click";
+    QTest::newRow("Actual Pixels") << "ActualPixels1" << "View1" << "Actual Pixels" << QKeySequence("Ctrl+1") << false
+                                   << "ActualPixels1Click";
+    QTest::newRow("Fit in Window") << "FitInWindow1" << "View1" << "Fit in Window" << QKeySequence("Ctrl+0") << false
+                                   << "FitInWindow1Click";
+    QTest::newRow("Mat") << "ViewMat1" << "View1" << "Mat..." << none << false << "ViewMat1Click";
     QTest::newRow("Print Size") << "PrintSize1" << "View1" << "Print Size..." << none << false << "PrintSize1Click";
     QTest::newRow("150 DPI") << "Frames150dpi" << "FrameImages1" << "150 DPI" << none << false << "Frames150dpiClick";
     QTest::newRow("300 DPI") << "Frames300dpi" << "FrameImages1" << "300 DPI" << none << false << "Frames150dpiClick";

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -51,6 +52,8 @@ private slots:
     void newFrameFromPictureIsListedAtOnce();
     void newFrameRefusalsKeepTheLibrary();
     void cellOfABrokenFrameWarns();
+    void aNewFrameNamedLikeAnInstalledOneIsAskedAbout();
+    void deleteMyFrameBringsTheInstalledOneBack();
 
 private:
     QString shared(const QString& rest) const { return m_dir->path() + "/usr/share/mountwell/frames/" + rest; }
@@ -266,6 +269,72 @@ void OwnFramesTest::cellOfABrokenFrameWarns()
     QVERIFY(model->entry(2).problem.contains("missing piece pine_07.png"));
     QVERIFY(model->data(model->index(2), Qt::StatusTipRole).toString().contains("pine_07.png"));
     QVERIFY(model->entry(0).problem.isEmpty());
+}
+
+void OwnFramesTest::aNewFrameNamedLikeAnInstalledOneIsAskedAbout()
+{
+    const QString picture = m_dir->filePath("plain.png");
+    QVERIFY(writeImage(picture.toStdString(), drawFramePicture(200, 160, 24, Moulding::Plain, true)).isOk());
+    TMWMainForm window(m_desktop);
+    window.frameBrowser()->ListFrameGroups("150dpi");
+    // "ash" is installed only: No goes back to the dialog and writes nothing; Yes saves it.
+    for (const QMessageBox::StandardButton reply : {QMessageBox::No, QMessageBox::Yes}) {
+        m_messages.clear();
+        m_reply = reply;
+        int shown = 0;
+        std::function<void(TNewFrameForm&)> fill = [&](TNewFrameForm& form) {
+            if (++shown > 1) {
+                form.reject();
+                return;
+            }
+            form.setPicturePath(picture);
+            form.groupBox()->setCurrentText("Wood");
+            form.nameEdit()->setText("ash");
+            if (reply == QMessageBox::No)
+                answer<TNewFrameForm>(fill);  // the dialog comes back after the question
+            form.saveButton()->click();
+        };
+        answer<TNewFrameForm>(fill);
+        window.findChild<QAction*>("NewFrameFromPicture1")->trigger();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].text.contains("Yours will be shown instead of the installed frame"),
+                 qPrintable(m_messages[0].text));
+        QCOMPARE(QFileInfo::exists(user("150dpi/Wood/ash_thumb.jpg")) || QFileInfo::exists(user("150dpi/wood/ash_thumb.jpg")),
+                 reply == QMessageBox::Yes);
+    }
+}
+
+void OwnFramesTest::deleteMyFrameBringsTheInstalledOneBack()
+{
+    writeBytes(user("150dpi/wood/settings.ini"), "[oak]\r\noffsetLeft=9\r\noffsetTop=9\r\n[pine]\r\noffsetLeft=3\r\n");
+    TMWMainForm window(m_desktop);
+    FrameBrowser* browser = window.frameBrowser();
+    browser->ListFrameGroups("150dpi");
+    QCOMPARE(captions(window), (QStringList{"150dpi/Wood/ash", "150dpi/wood/oak", "150dpi/wood/pine"}));
+    // Installed frames have no menu; the user's have Delete My Frame.
+    QCOMPARE(browser->frameMenuFor(0), nullptr);
+    std::unique_ptr<QMenu> menu(browser->frameMenuFor(1));
+    QVERIFY(menu);
+    auto* remove = menu->findChild<QAction*>("DeleteMyFrame");
+    QVERIFY(remove);
+    QCOMPARE(remove->text(), QStringLiteral("Delete My Frame..."));
+
+    m_reply = QMessageBox::No;
+    remove->trigger();
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY(m_messages[0].text.contains("The installed frame of that name shows again"));
+    QVERIFY(QFileInfo::exists(user("150dpi/wood/oak_thumb.jpg")));
+
+    m_reply = QMessageBox::Yes;
+    remove->trigger();
+    QVERIFY(!QFileInfo::exists(user("150dpi/wood/oak_thumb.jpg")));
+    QVERIFY(!QFileInfo::exists(user("150dpi/wood/oak_01.png")));
+    // The installed oak is listed and selected again, its own offsets no longer covered.
+    QCOMPARE(captions(window), (QStringList{"150dpi/Wood/ash", "150dpi/Wood/oak", "150dpi/wood/pine"}));
+    QCOMPARE(browser->selectedNameCaption(), QStringLiteral("oak"));
+    const IniFile ini(user("150dpi/wood/settings.ini"));
+    QVERIFY(!ini.hasSection("oak"));
+    QVERIFY(ini.hasSection("pine"));
 }
 
 } // namespace mw

@@ -2,6 +2,8 @@
 // HOME and the XDG user-dirs point into a temporary folder, so Documents is ours.
 #include "shell/app.h"
 #include "shell/image_view.h"
+#include "framelib/ui/frame_browser.h"
+#include "framelib/ui/frame_thumbnail_model.h"
 #include "shell/mw_main.h"
 #include "support/scripted_desktop.h"
 
@@ -179,11 +181,15 @@ void SettingsPersistenceTest::firstRunUsesTheDefaults()
     QCOMPARE(ReadSetting(stored, "defaults\\view\\splitterposition", ""), QStringLiteral("477"));
     QCOMPARE(ReadSetting(stored, "background\\color", ""), QStringLiteral("clWhite"));
     QVERIFY2(!stored.contains(QStringLiteral("mat")), "no mat chosen: the file keeps its first-run layout");
+    QVERIFY2(!stored.contains(QStringLiteral("print")), "no print size chosen: the same");
+    // Without a sample photo beside the program the bare name is kept, as at any first start.
+    QCOMPARE(ReadSetting(stored, "defaults\\lastopened", ""), QFileInfo::exists(sample) ? sample : QStringLiteral("sample.jpg"));
     QVERIFY(readFile(settingsFile()).startsWith("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<settings>\r\n"));
 }
 
 void SettingsPersistenceTest::restartRestoresEveryStoredValue()
 {
+    QString chosenGroup, chosenFrame;
     const QString photo = writePhoto(QString::fromUtf8("Ann's & \xCE\xA3 photo.png"), 17, 9);
     {
         auto window = start();
@@ -211,6 +217,16 @@ void SettingsPersistenceTest::restartRestoresEveryStoredValue()
         options->matPanel()->setKeepProportions(true);
         options->move(300, 200);
         QVERIFY(!window->hintsShown());
+        // The frame chosen: the second group, its second frame, at 50 %.
+        FrameBrowser* browser = window->frameBrowser();
+        QTRY_VERIFY(browser->foldersBox()->count() >= 2);
+        browser->foldersBox()->setCurrentIndex(1);
+        browser->FoldersCBxChange();
+        QVERIFY(browser->model()->rowCount() >= 2);
+        browser->setSelectedIndex(1);
+        chosenGroup = browser->foldersBox()->currentText();
+        chosenFrame = browser->selectedNameCaption();
+        browser->frameSizeBox()->setCurrentIndex(2);
         window->close();
     }
     const QByteArray stored = readFile(settingsFile());
@@ -244,6 +260,10 @@ void SettingsPersistenceTest::restartRestoresEveryStoredValue()
     QCOMPARE(QColor(mat.colour.r, mat.colour.g, mat.colour.b), QColor(1, 2, 3));
     QCOMPARE(mat.innerReveal.value, 4.0);
     QVERIFY(options->matPanel()->keepProportions());
+    FrameBrowser* browser = window->frameBrowser();
+    QTRY_COMPARE(browser->foldersBox()->currentText(), chosenGroup);
+    QCOMPARE(browser->selectedNameCaption(), chosenFrame);
+    QCOMPARE(browser->scaleIndex(), 2);
 }
 
 void SettingsPersistenceTest::damagedFileStartsWithDefaultsAndIsKeptBeside_data()

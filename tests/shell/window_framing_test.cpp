@@ -12,6 +12,7 @@
 #include "imaging/print_resolution.h"
 #include "shell/app.h"
 #include "shell/image_view.h"
+#include "shell/framing_command.h"
 #include "shell/mw_main.h"
 #include "workspace/ui/print_size_form.h"
 #include "workspace/clipboard_formats.h"
@@ -55,6 +56,7 @@ private slots:
     void viewEqualsBatchToolOutput();
     void aMatFromTheOptionsWindowIsTheBatchToolsMat();
     void printSizesFromTheWindowAreTheBatchToolsAndComeBackAtRestart();
+    void aFramingThatWouldNotFitInMemoryIsRefused();
     void aSecondFramingStartsOverWithTheNewestChoice();
     void closingDuringAFramingEndsAtOnce();
     void anOpenArrivesLaterAndTheNewestChoiceWins();
@@ -448,6 +450,24 @@ void WindowFramingTest::printSizesFromTheWindowAreTheBatchToolsAndComeBackAtRest
     QVERIFY(!window().printSizeWindow()->outerSize().isSet());
     QCOMPARE(window().printSizeWindow()->units(), LengthUnits::Inches);
     QVERIFY(window().findChild<QAction*>("FrameAround1")->isChecked());
+}
+
+void WindowFramingTest::aFramingThatWouldNotFitInMemoryIsRefused()
+{
+    const Image photo = mwtest::seededPositionImage(1000, 800, 6);
+    window().LoadPhoto(writePhoto("big.png", photo));
+    auto* command = window().findChild<FramingCommand*>();
+    QVERIFY(command);
+    // 2 MB free: the 1000 x 800 framing needs several.
+    command->setMemoryProbe([] { return std::optional<uint64_t>(2u << 20); });
+    const Image shown = frame(1, 4, 5);
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages[0].text.contains("not enough memory for this framing"), qPrintable(m_messages[0].text));
+    QCOMPARE(shown, photo);
+    QVERIFY(!window().frameApplied());
+    // With the memory there, it frames.
+    command->setMemoryProbe([] { return std::optional<uint64_t>(uint64_t(1) << 34); });
+    QCOMPARE(frame(1, 4, 5).width(), 1000 + 2 * 5 + 20);
 }
 
 void WindowFramingTest::aSecondFramingStartsOverWithTheNewestChoice()

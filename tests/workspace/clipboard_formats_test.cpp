@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 namespace mw {
 namespace {
@@ -171,6 +174,44 @@ TEST(CopyPasteTest, CopiedPictureCarriesThePhotosColourProfile)
 
     const std::unique_ptr<QMimeData> plain(mimeDataForImage(output));
     EXPECT_FALSE(qvariant_cast<QImage>(plain->imageData()).colorSpace().isValid());
+}
+
+// Memory the process holds now, from /proc (resident set size).
+size_t residentBytes()
+{
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f)
+        return 0;
+    unsigned long pages = 0, resident = 0;
+    const int read = std::fscanf(f, "%lu %lu", &pages, &resident);
+    std::fclose(f);
+    return read == 2 ? size_t(resident) * size_t(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// Copy shares the picture and makes a format when it is asked for: a 48 MB picture put on the
+// clipboard costs next to nothing more until a program reads a format from it.
+TEST(CopyPasteTest, ACopyMakesNoFormatUntilOneIsAskedFor)
+{
+    auto picture = std::make_shared<Image>(4000, 3000, false, Rgba{10, 200, 30, 255});
+    for (int y = 0; y < picture->height(); y += 97)
+        picture->setPixel(y % 4000, y, Rgba{255, 0, 0, 255});
+    const size_t before = residentBytes();
+    ASSERT_GT(before, 0u);
+    const std::unique_ptr<QMimeData> copied(mimeDataForImage(std::shared_ptr<const Image>(picture)));
+    EXPECT_TRUE(copied->hasImage());
+    EXPECT_EQ(copied->formats().size(), 3);
+    const size_t after = residentBytes();
+    EXPECT_LT(after, before + (size_t(8) << 20)) << "formats were made up front";
+    EXPECT_EQ(picture.use_count(), 2) << "the picture was copied, not shared";
+    // Each format still gives the picture when asked.
+    const std::optional<Image> pasted = imageFromMimeData(copied.get());
+    ASSERT_TRUE(pasted.has_value());
+    EXPECT_EQ(*pasted, *picture);
+    QMimeData only;
+    only.setData(kPngMimeType, copied->data(kPngMimeType));
+    const std::optional<Image> fromPng = imageFromMimeData(&only);
+    ASSERT_TRUE(fromPng.has_value());
+    EXPECT_EQ(*fromPng, *picture);
 }
 
 } // namespace

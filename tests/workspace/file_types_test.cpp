@@ -37,14 +37,14 @@ const char* const kOpenDescriptions[] = {
     "Video for Windows (*.avi)",
     "Mpeg (*.mpeg;*.mpg)",
     "Windows Media Video (*.wmv)",
-    "Camera and Web Photos (*.heic;*.heif;*.avif;*.jxl;*.webp;*.dng)",
+    "Phone, Web and DNG Photos (*.heic;*.heif;*.avif;*.jxl;*.webp;*.dng)",
 };
 const char* const kSaveDescriptions[] = {
     "JPEG Bitmap (JPG)", "CompuServe Bitmap (GIF)", "TIFF Bitmap (TIF)", "PaintBrush (PCX)",
     "Portable Network Graphics (PNG)", "Windows Bitmap (BMP)", "OS/2 Bitmap (BMP)", "Targa Bitmap (TGA)",
     "Portable PixMap (PXM)", "Portable PixMap (PPM)", "Portable GreyMap (PGM)", "Portable Bitmap (PBM)",
     "JPEG2000 (JP2)", "JPEG2000 Code Stream (J2K)", "Multipage PCX (DCX)",
-    "WebP (WEBP)", "AVIF (AVIF)", "JPEG XL (JXL)",
+    "WebP Image (WEBP)", "AVIF Image (AVIF)", "JPEG XL (JXL)",
 };
 
 TEST(FileTypesTest, OpenListKeepsItsEntriesAndTheFirstShowsEveryFileTheOthersDo)

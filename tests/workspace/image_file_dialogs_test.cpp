@@ -123,7 +123,7 @@ void ImageFileDialogsTest::openDialogSetup()
     QVERIFY(combo);
     QCOMPARE(combo->currentIndex(), 0);
     QCOMPARE(combo->itemText(4), QStringLiteral("JPEG Bitmap (*.jpg;*.jpeg;*.jpe;*.jif)"));
-    QCOMPARE(combo->itemText(23), QStringLiteral("Camera and Web Photos (*.heic;*.heif;*.avif;*.jxl;*.webp;*.dng)"));
+    QCOMPARE(combo->itemText(23), QStringLiteral("Phone, Web and DNG Photos (*.heic;*.heif;*.avif;*.jxl;*.webp;*.dng)"));
     QVERIFY(dialog.findChild<QWidget*>(QStringLiteral("PreviewPane")));
 }
 

@@ -6,7 +6,10 @@
 #include "support/icc_fixtures.h"
 #include "support/photo_fixtures.h"
 
+#include <QApplication>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QTest>
 
 Q_DECLARE_METATYPE(mw::Rgba)
@@ -27,6 +30,7 @@ private slots:
     void largeImageShrinksToFit();
     void wideGamutPhotoIsShownInScreenColours_data();
     void wideGamutPhotoIsShownInScreenColours();
+    void zoomShowsActualPixelsAndSelectsInImagePixels();
 };
 
 namespace {
@@ -248,6 +252,58 @@ void ImageViewTest::wideGamutPhotoIsShownInScreenColours()
 }
 
 } // namespace mw
+
+// Actual pixels: every image pixel one screen pixel, scroll bars to reach the rest, Ctrl+wheel
+// about the pointer, the selection still in image pixels, and back to fitted.
+void mw::ImageViewTest::zoomShowsActualPixelsAndSelectsInImagePixels()
+{
+    ImageView view;
+    view.resize(200, 100);
+    Image img(800, 400, false, Rgba{255, 255, 255, 255});
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, Rgba{uint8_t(x & 0xFF), uint8_t(y & 0xFF), uint8_t((x >> 8) * 60 + (y >> 8) * 120), 255});
+    const Image shown = img;
+    view.setImage(std::move(img));
+    view.show();
+    QCOMPARE(view.displayScale(), 0.25);
+
+    view.setZoom(1.0, QPoint(0, 0));
+    QVERIFY(view.zoomed());
+    QCOMPARE(view.imageRectInWidget(), QRect(0, 0, 800, 400));
+    QVERIFY(view.horizontalScrollBar()->isVisible() && view.verticalScrollBar()->isVisible());
+    // Scrolled 300 across and 150 down, widget pixel (20, 30) shows image pixel (320, 180).
+    view.horizontalScrollBar()->setValue(300);
+    view.verticalScrollBar()->setValue(150);
+    QCOMPARE(view.imageRectInWidget().topLeft(), QPoint(-300, -150));
+    const QImage shot = view.grab().toImage();
+    const Rgba want = shown.pixel(320, 180);
+    QCOMPARE(shot.pixelColor(20, 30), QColor(want.r, want.g, want.b));
+    // A drag from (10, 10) to (60, 40) selects image pixels 310..359 x 160..189.
+    drag(&view, QPoint(10, 10), QPoint(60, 40));
+    QCOMPARE(view.selection(), (SelectionRect{310, 160, 359, 189}));
+
+    // Ctrl+wheel towards the viewer doubles in about four notches, the pointed pixel stays put.
+    const QPoint at(100, 50);
+    const QPointF before((at.x() - view.imageRectInWidget().left()) / view.displayScale(),
+                         (at.y() - view.imageRectInWidget().top()) / view.displayScale());
+    QWheelEvent wheel(at, view.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &wheel);
+    QCOMPARE(view.displayScale(), 1.25);
+    const QPointF after((at.x() - view.imageRectInWidget().left()) / view.displayScale(),
+                        (at.y() - view.imageRectInWidget().top()) / view.displayScale());
+    QVERIFY(std::abs(after.x() - before.x()) < 1.0 && std::abs(after.y() - before.y()) < 1.0);
+
+    // Zooming below the fitted size fits; so does Fit in Window.
+    view.setZoom(0.1);
+    QVERIFY(!view.zoomed());
+    QCOMPARE(view.imageRectInWidget(), QRect(0, 0, 200, 100));
+    QVERIFY(!view.horizontalScrollBar()->isVisible());
+    view.setZoom(2.0);
+    view.fitToWindow();
+    QCOMPARE(view.displayScale(), 0.25);
+}
 
 QTEST_MAIN(mw::ImageViewTest)
 #include "image_view_test.moc"

@@ -3,6 +3,7 @@
 #include "workspace/ui/options_form.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QDoubleSpinBox>
 
 #include <QAction>
@@ -28,7 +29,7 @@ private slots:
     void customCancelReturnsToCustomColor();
     void customOkMakesPickedColorTheValue();
     void eitherDropDownSendsTheBackgroundColor();
-    void matControlsSitBelowTheOthers();
+    void matControlsHaveAWindowOfTheirOwn();
     void matControlsGiveTheMat();
 };
 
@@ -230,12 +231,19 @@ void OptionsFormTest::eitherDropDownSendsTheBackgroundColor()
     QCOMPARE(spy.last().at(0).value<QColor>(), QColor(0, 0xFF, 0));
 }
 
-void OptionsFormTest::matControlsSitBelowTheOthers()
+void OptionsFormTest::matControlsHaveAWindowOfTheirOwn()
 {
     TOptionsForm form;
     const QWidget* background = form.findChild<ColorComboBox*>(QStringLiteral("BackgroundColorCBx"));
     QVERIFY(background);
-    const int below = background->mapTo(&form, QPoint(0, background->height())).y();
+    // The Options window holds its four choices and ends below the last one.
+    QCOMPARE(form.height(), std::max(156, background->geometry().bottom() + 10));
+    QVERIFY(form.width() < 2 * 182);
+    QDialog* mat = form.matWindow();
+    QVERIFY(mat);
+    QCOMPARE(mat->objectName(), QStringLiteral("MatForm"));
+    QCOMPARE(form.matPanel()->window(), mat);
+    QVERIFY(!mat->isVisible());
     QList<QWidget*> controls = {form.findChild<QDoubleSpinBox*>(QStringLiteral("MatWidthSP")),
                                 form.findChild<ColorComboBox*>(QStringLiteral("MatColorCBx")),
                                 form.findChild<QDoubleSpinBox*>(QStringLiteral("MatBevelSP")),
@@ -243,15 +251,15 @@ void OptionsFormTest::matControlsSitBelowTheOthers()
                                 form.findChild<ColorComboBox*>(QStringLiteral("InnerMatColorCBx")),
                                 form.findChild<QDoubleSpinBox*>(QStringLiteral("MatBottomSP")),
                                 form.findChild<QCheckBox*>(QStringLiteral("KeepProportionsChk"))};
-    int previousBottom = below;
+    int previousBottom = -1;
     for (QWidget* control : controls) {
         QVERIFY(control);
-        const QRect r(control->mapTo(&form, QPoint(0, 0)), control->size());
-        // In order, one under the other, indented as the colour drop-downs are, all inside.
+        const QRect r(control->mapTo(mat, QPoint(0, 0)), control->size());
+        // In order, one under the other, indented alike, all inside the mat's window.
         QVERIFY2(r.top() >= previousBottom, qPrintable(control->objectName()));
-        QVERIFY(QRect(QPoint(0, 0), form.size()).contains(r));
+        QVERIFY(QRect(QPoint(0, 0), mat->size()).contains(r));
         if (control->objectName() != QStringLiteral("KeepProportionsChk"))
-            QCOMPARE(r.left(), background->x());
+            QCOMPARE(r.left(), controls[0]->mapTo(mat, QPoint(0, 0)).x());
         previousBottom = r.bottom();
     }
 }

@@ -5,11 +5,16 @@
 #include "framelib/ui/frame_thumbnail_model.h"
 #include "framelib/ui/thumbnail_loader.h"
 
+#include <algorithm>
+
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -106,13 +111,32 @@ void FrameBrowser::buildGrid()
     // A cell's hint (what is wrong with its frame) follows the pointer in the status bar.
     m_frameThumbs->setMouseTracking(true);
     m_frameThumbs->viewport()->installEventFilter(this);
+    m_frameThumbs->installEventFilter(this);  // Return on a selected frame
     m_frameThumbs->setStyleSheet(QStringLiteral("QListView#FrameThumbs { background: white; }"));
     layout->addWidget(m_frameThumbs);
     connect(m_frameThumbs, &QListView::doubleClicked, this, [this] { emit frameActivated(); });
+    m_frameThumbs->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_frameThumbs, &QListView::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = m_frameThumbs->indexAt(at);
+        if (!index.isValid())
+            return;
+        if (QMenu* menu = frameMenuFor(index.row())) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(m_frameThumbs->viewport()->mapToGlobal(at));
+        }
+    });
 }
 
 bool FrameBrowser::eventFilter(QObject* watched, QEvent* event)
 {
+    // Return (or Enter) on the selected frame frames with it, as a double-click does.
+    if (watched == m_frameThumbs && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_frameThumbs->currentIndex().isValid()) {
+            emit frameActivated();
+            return true;
+        }
+    }
     // A press on blank space would clear the single selection, after which the frame commands
     // have nothing to act on; the selected frame stays selected instead.
     if (watched == m_frameThumbs->viewport() &&
@@ -189,7 +213,11 @@ void FrameBrowser::ListFrameGroups(const QString& dpiFolder)
         const QStringList groups = m_library.groups(m_dpiFolder);
         m_foldersCbx->addItems(groups);
         if (!groups.isEmpty()) {
-            m_foldersCbx->setCurrentIndex(0);
+            const int wanted = m_wantedGroup.isEmpty() ? -1 : int(groups.indexOf(m_wantedGroup));
+            m_wantedGroup.clear();
+            if (wanted < 0)
+                m_wantedFrame.clear();  // that frame was in a group that is gone
+            m_foldersCbx->setCurrentIndex(std::max(0, wanted));
             FoldersCBxChange();
         } else {
             emit picturesFilled();
@@ -201,6 +229,9 @@ void FrameBrowser::ListFrameGroups(const QString& dpiFolder)
     }
     // The range follows the list as it stands now; the position stays the arrows' own.
     m_upDown1->setRange(0, m_foldersCbx->count() - 1);
+    // The box keeps its narrow place in the strip; its open list is as wide as the longest name.
+    QAbstractItemView* list = m_foldersCbx->view();
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() + 24);
 }
 
 void FrameBrowser::FoldersCBxChange()
@@ -240,6 +271,27 @@ void FrameBrowser::showFrame(const QString& group, const QString& name)
     }
 }
 
+QMenu* FrameBrowser::frameMenuFor(int row)
+{
+    if (row < 0 || row >= m_model->rowCount() || !m_library.isLayered())
+        return nullptr;
+    // Only the user's own frames can be deleted; the installed library is never written.
+    if (!m_model->entry(row).fileName.startsWith(m_library.writableRoot()))
+        return nullptr;
+    auto* menu = new QMenu(m_frameThumbs);
+    menu->setObjectName(QStringLiteral("FrameMenu"));
+    QAction* remove = menu->addAction(QStringLiteral("Delete My Frame..."));
+    remove->setObjectName(QStringLiteral("DeleteMyFrame"));
+    connect(remove, &QAction::triggered, this, [this, row] { emit deleteFrameRequested(row); });
+    return menu;
+}
+
+void FrameBrowser::setWantedFrame(const QString& group, const QString& name)
+{
+    m_wantedGroup = group;
+    m_wantedFrame = name;
+}
+
 void FrameBrowser::FillFrameThumbnails(int listing, const QStringList& thumbnails)
 {
     m_loader->cancel();
@@ -254,9 +306,17 @@ void FrameBrowser::FillFrameThumbnails(int listing, const QStringList& thumbnail
     }
     m_model->setEntries(std::move(entries));
     if (m_model->rowCount() > 0) {
-        setSelectedIndex(0);
-        m_frameThumbs->scrollToTop();
+        int row = 0;
+        for (int r = 0; r < m_model->rowCount() && !m_wantedFrame.isEmpty(); ++r)
+            if (m_model->entry(r).nameCaption == m_wantedFrame)
+                row = r;
+        setSelectedIndex(row);
+        if (row == 0)
+            m_frameThumbs->scrollToTop();
+        else
+            m_frameThumbs->scrollTo(m_model->index(row));
     }
+    m_wantedFrame.clear();
     const QSize box = FrameThumbnailDelegate::pictureBox(FrameThumbnailDelegate::captionFont(m_frameThumbs->font()));
     m_loader->start(listing, thumbnails, box, m_frameThumbs->devicePixelRatioF());
     if (thumbnails.isEmpty())

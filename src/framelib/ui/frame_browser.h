@@ -15,6 +15,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QMenu;
 class QLabel;
 class QListView;
 
@@ -52,6 +53,10 @@ public:
     // else where the user's copy of it would go.
     QString shownGroupFolder() const;
 
+    // The context menu of a cell: "Delete My Frame..." for a frame of the user's own library laid
+    // over an installed one; null when the cell has no menu. The caller owns it.
+    QMenu* frameMenuFor(int row);
+
     // True until every picture of the current listing has arrived.
     bool isFilling() const;
 
@@ -75,6 +80,10 @@ public slots:
     // Lists the groups again, then the group given, and selects its frame `name` (a frame just
     // added to the library).
     void showFrame(const QString& group, const QString& name);
+    // The next group listing shows `group` (when it is there) instead of the first one, and
+    // selects its frame `name` (when it is there) instead of the first: the choice of the last
+    // run, restored at start. Used once.
+    void setWantedFrame(const QString& group, const QString& name);
 
 protected:
     // Keeps the selection when a click lands on the grid's blank space.
@@ -85,6 +94,8 @@ signals:
     void handlerStarted(const QString& handler);
     // A cell was double-clicked.
     void frameActivated();
+    // "Delete My Frame..." was chosen for the frame at `row`.
+    void deleteFrameRequested(int row);
     // Every picture of the current listing has arrived (also right after an empty listing).
     void picturesFilled();
 
@@ -96,6 +107,7 @@ private:
 
     FrameLibrary m_library;
     QString m_dpiFolder = QStringLiteral("150dpi");
+    QString m_wantedGroup, m_wantedFrame;
     int m_frameListing = 0;
 
     QWidget* m_panel1 = nullptr;

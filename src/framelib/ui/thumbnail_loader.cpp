@@ -98,8 +98,10 @@ void ThumbnailLoader::start(int listing, const QStringList& paths, QSize box, qr
                         picture.setDevicePixelRatio(batch->devicePixelRatio);
                     if (batch->cancelled)
                         return;
-                    // The cell warns of a frame that would not build, before the user picks it.
-                    QStringList problems = checkFramePieceFiles(batch->paths[row]);
+                    // The cell warns of a frame that would not build, before the user picks it:
+                    // its missing pieces, found without reading any (the framing and
+                    // --check-library read them).
+                    QStringList problems = missingFramePieces(batch->paths[row]);
                     if (picture.isNull())
                         problems.prepend(QStringLiteral("the thumbnail does not decode"));
                     problem = problems.join(QStringLiteral("; "));

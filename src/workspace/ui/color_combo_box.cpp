@@ -65,6 +65,13 @@ QString ColorComboBox::customCaption()
     return QStringLiteral("Custom Color...");
 }
 
+void ColorComboBox::setCustomShowsColor(bool on)
+{
+    m_customShowsColor = on;
+    setItemText(customIndex(), customCaption());
+    setCustomSwatch(m_custom);
+}
+
 void ColorComboBox::setColorPicker(ColorPicker picker)
 {
     m_picker = picker ? std::move(picker) : ColorPicker(runColorDialog);
@@ -75,6 +82,8 @@ void ColorComboBox::setCustomSwatch(const QColor& color)
     m_custom = color;
     setItemIcon(customIndex(), swatch(color, devicePixelRatioF()));
     setItemData(customIndex(), color);
+    if (m_customShowsColor)
+        setItemText(customIndex(), QStringLiteral("Custom %1...").arg(color.name().toUpper()));
 }
 
 void ColorComboBox::setColor(const QColor& color)

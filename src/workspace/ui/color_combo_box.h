@@ -32,6 +32,9 @@ public:
     static QString customCaption();  // "Custom Color..."
 
     void setColorPicker(ColorPicker picker);
+    // "Custom Color..." names the colour it stands for ("Custom #F4F1E8..."), for lists whose
+    // usual values are not among the named colours (a mat's card).
+    void setCustomShowsColor(bool on);
 
 signals:
     // After every choice the user makes, even one that leaves the value unchanged.
@@ -44,6 +47,7 @@ private:
     QColor m_value;
     QColor m_custom;
     ColorPicker m_picker;
+    bool m_customShowsColor = false;
 };
 
 } // namespace mw

@@ -66,11 +66,13 @@ MatOptionsPanel::MatOptionsPanel(QWidget* parent) : QWidget(parent)
     place(QStringLiteral("Mat Bevel:"), m_bevel);
     place(QStringLiteral("Inner Mat Reveal:"), m_inner);
     place(QStringLiteral("Inner Mat Color:"), m_innerColour);
-    place(QStringLiteral("Mat Bottom Extra:"), m_bottom);
+    place(QStringLiteral("Bottom Weighting:"), m_bottom);
     m_keep->adjustSize();
     m_keep->move(8, y);
     for (QDoubleSpinBox* box : {m_width, m_bevel, m_inner, m_bottom})
         connect(box, &QDoubleSpinBox::valueChanged, this, &MatOptionsPanel::matChanged);
+    for (ColorComboBox* box : {m_colour, m_innerColour})
+        box->setCustomShowsColor(true);
     for (ColorComboBox* box : {m_colour, m_innerColour})
         connect(box, &ColorComboBox::colorChanged, this, &MatOptionsPanel::matChanged);
     setFixedSize(std::max(comboWidth + 31, m_keep->geometry().right() + 12), m_keep->geometry().bottom() + 2);

@@ -149,11 +149,17 @@ TOptionsForm::TOptionsForm(QWidget* parent)
     m_shadowColor->setGeometry(19, std::max(77, shadowColorLabel->geometry().bottom() + 4), comboWidth, comboHeight);
     backgroundLabel->move(8, std::max(104, m_shadowColor->geometry().bottom() + 8));
     m_backgroundColor->setGeometry(19, std::max(125, backgroundLabel->geometry().bottom() + 4), comboWidth, comboHeight);
-    m_mat = new MatOptionsPanel(this);
-    m_mat->move(0, std::max(156, m_backgroundColor->geometry().bottom() + 10));
     setFixedSize(std::max({182, m_backgroundColor->geometry().right() + 12, m_depth->geometry().right() + 12,
-                           depthLabel->geometry().right() + 8, m_mat->geometry().right()}),
-                 m_mat->geometry().bottom() + 10);
+                           depthLabel->geometry().right() + 8}),
+                 std::max(156, m_backgroundColor->geometry().bottom() + 10));
+
+    // The mat has a window of its own (View, "Mat..."), so this one stays the four choices above.
+    m_matWindow = new QDialog(this, windowFlags());
+    m_matWindow->setObjectName(QStringLiteral("MatForm"));
+    m_matWindow->setWindowTitle(QStringLiteral("Mat"));
+    m_matWindow->setModal(false);
+    m_mat = new MatOptionsPanel(m_matWindow);
+    m_matWindow->setFixedSize(m_mat->width(), m_mat->height() + 10);
 
     connect(m_shadowColor, &ColorComboBox::colorChanged, this, &TOptionsForm::BackgroundColorCBxChange);
     connect(m_backgroundColor, &ColorComboBox::colorChanged, this, &TOptionsForm::BackgroundColorCBxChange);

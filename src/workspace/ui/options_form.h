@@ -50,8 +50,10 @@ public:
     QSpinBox* shadowDepthField() const { return m_depth; }
     ColorComboBox* shadowColorBox() const { return m_shadowColor; }
     ColorComboBox* backgroundColorBox() const { return m_backgroundColor; }
-    // The mat and the photo's proportions, below the colours.
+    // The mat and the photo's proportions, in a window of their own that opens when asked
+    // (matWindow()).
     MatOptionsPanel* matPanel() const { return m_mat; }
+    QDialog* matWindow() const { return m_matWindow; }
 
 signals:
     // Either colour drop-down changed; carries the background colour for both views.
@@ -74,6 +76,7 @@ private:
     ColorComboBox* m_shadowColor = nullptr;
     ColorComboBox* m_backgroundColor = nullptr;
     MatOptionsPanel* m_mat = nullptr;
+    QDialog* m_matWindow = nullptr;
     GlyphProvider m_glyphs;
     int m_shadowCode = 0;
     int m_glyphIndex = 23;
