@@ -13,8 +13,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
+# Compiler output is cached between builds (ccache); paths inside the tree are hashed relative to
+# it, so a fresh clone reuses what an earlier build of the same sources compiled.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 # The split of the row loops and the plain loops must give the same results on any machine.
@@ -22,7 +29,7 @@ MW_TEST_WORKERS=1 ctest --test-dir build/release --output-on-failure -j "$jobs"
 MW_TEST_WORKERS=4 ctest --test-dir build/release --output-on-failure -j "$jobs"
 MW_TEST_NO_VECTOR=1 ctest --test-dir build/release --output-on-failure -j "$jobs"
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMW_BUILD_GUI=OFF -DMW_IMAGING_ONLY=OFF -DMW_BUILD_BENCH=OFF \
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMW_BUILD_GUI=OFF -DMW_IMAGING_ONLY=OFF -DMW_BUILD_BENCH=OFF "${launcher[@]}" \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 cmake --build build/asan -j "$jobs"
 # Leaks inside the system's codec libraries (not ours) are named in the suppressions file.
@@ -30,7 +37,7 @@ LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan_suppressions.txt" ctest --test-dir bui
 
 # Qt's own libraries are not instrumented; our code and the Qt code inlined into it are.
 tsan_tests=(imaging_tests compose_tests cli_tests image_view_tests frame_browser_tests tryon_tests workspace_tests frame_photos_tests)
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMW_BUILD_BENCH=OFF \
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMW_BUILD_BENCH=OFF "${launcher[@]}" \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" -DCMAKE_C_FLAGS="-fsanitize=thread"
 cmake --build build/tsan -j "$jobs" --target "${tsan_tests[@]}" mountwell-frame
 for t in "${tsan_tests[@]}"; do
