@@ -64,17 +64,18 @@ QImage printableImage(const Image& picture, const PhotoMetadata& metadata)
 {
     QImage image = wrapAsQImage(picture);
     image.setColorSpace(QColorSpace::SRgb);
-    if (metadata.icc.empty())
-        return image;
-    const QColorSpace space = QColorSpace::fromIccProfile(
-        QByteArray::fromRawData(reinterpret_cast<const char*>(metadata.icc.data()), qsizetype(metadata.icc.size())));
-    if (!space.isValid() || space == QColorSpace(QColorSpace::SRgb))
-        return image;
-    image.setColorSpace(space);
-    // Qt's PDF output writes a picture's numbers as DeviceRGB without its profile, and print
-    // systems take DeviceRGB as sRGB: a wide-gamut photo would print dull and shifted unless its
-    // colours are converted first.
-    return image.convertedToColorSpace(QColorSpace::SRgb);
+    if (!metadata.icc.empty()) {
+        const QColorSpace space = QColorSpace::fromIccProfile(QByteArray::fromRawData(
+            reinterpret_cast<const char*>(metadata.icc.data()), qsizetype(metadata.icc.size())));
+        // Qt's PDF output writes a picture's numbers as DeviceRGB without its profile, and print
+        // systems take DeviceRGB as sRGB: a wide-gamut photo would print dull and shifted unless
+        // its colours are converted first.
+        if (space.isValid() && space != QColorSpace(QColorSpace::SRgb)) {
+            image.setColorSpace(space);
+            image = image.convertedToColorSpace(QColorSpace::SRgb);
+        }
+    }
+    return image;
 }
 
 Status printerReady(const QPrinter& printer)

@@ -48,7 +48,11 @@ PdfProbe probePdf(const QString& path)
             continue;
         }
         const QStringList f = line.simplified().split(u' ');
-        if (!rows || f.size() < 14 || f[2] != QStringLiteral("image"))
+        if (!rows || f.size() < 14)
+            continue;
+        if (f[2] == QStringLiteral("smask") || f[2] == QStringLiteral("mask") || f[2] == QStringLiteral("stencil"))
+            ++probe.masks;
+        if (f[2] != QStringLiteral("image"))
             continue;
         probe.pictures << PdfPicture{f[3].toInt(), f[4].toInt(), f[5], f[8], f[12].toInt(), f[13].toInt()};
     }

@@ -23,6 +23,7 @@ struct PdfProbe {
     int pages = 0;
     QSizeF pagePoints;     // the first page
     QList<PdfPicture> pictures;
+    int masks = 0;         // soft masks and stencil masks beside the pictures
 };
 
 PdfProbe probePdf(const QString& path);

@@ -114,8 +114,10 @@ mwtest::PdfPicture PrintCommandTest::printed(const QString& file)
     if (!QTest::qWaitFor([this] { return !window().printCommand()->pending(); }, 30000))
         qWarning("the print did not end");
     const mwtest::PdfProbe probe = mwtest::probePdf(file);
-    if (!probe.error.isEmpty() || probe.pictures.size() != 1) {
-        qWarning("%s: %s, %d pictures", qPrintable(file), qPrintable(probe.error), int(probe.pictures.size()));
+    // One opaque picture: no soft mask beside it for a print path to flatten as transparency.
+    if (!probe.error.isEmpty() || probe.pictures.size() != 1 || probe.masks != 0) {
+        qWarning("%s: %s, %d pictures, %d masks", qPrintable(file), qPrintable(probe.error),
+                 int(probe.pictures.size()), probe.masks);
         return {};
     }
     return probe.pictures.front();

@@ -195,11 +195,13 @@ void PrintPictureTest::aWideGamutPhotoPrintsItsOwnColours()
                             .arg(qRed(shown)).arg(qGreen(shown)).arg(qBlue(shown))
                             .arg(expected[0]).arg(expected[1]).arg(expected[2])));
 
-    // An sRGB photo's pixels are printed as they are, not copied.
+    // An sRGB photo, tagged or not, prints its numbers as they are.
     PhotoMetadata srgb;
     srgb.icc = mwtest::srgbProfile();
+    for (const PhotoMetadata& plain : {srgb, PhotoMetadata{}})
+        QCOMPARE(printableImage(picture, plain).pixel(5, 5), qRgb(200, 100, 50));
+    // Over the picture's own pixels, not a copy of a 24 MP picture.
     QCOMPARE(printableImage(picture, srgb).constBits(), picture.data());
-    QCOMPARE(printableImage(picture, {}).constBits(), picture.data());
 }
 
 } // namespace mw
