@@ -10,6 +10,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <thread>
 
 int main(int argc, char** argv)
 {
@@ -37,7 +38,9 @@ int main(int argc, char** argv)
         out << "the print system does not offer the queue " << queue << "\n";
         return 1;
     }
-    const mw::PrintOutcome outcome = mw::printPicture(printer, picture, dpi, mw::FitChoice::TrueSize);
+    // On a thread of its own, as the window prints.
+    mw::PrintOutcome outcome;
+    std::thread([&] { outcome = mw::printPicture(printer, picture, dpi, mw::FitChoice::TrueSize); }).join();
     if (!outcome.status) {
         out << "not printed: " << QString::fromStdString(outcome.status.reason()) << "\n";
         return 1;
