@@ -5,12 +5,10 @@
 // print dialog chooses the printer (over CUPS on Linux) or a PDF file; the page is drawn off
 // the user-interface thread, with the status bar saying so meanwhile.
 #include "imaging/image.h"
-#include "imaging/photo_metadata.h"
-#include "imaging/status.h"
 #include "settings/ui/desktop_services.h"
-#include "shell/page_placement.h"
+#include "shell/print_picture.h"
 
-#include <QImage>
+#include <QMessageBox>
 #include <QObject>
 
 #include <functional>
@@ -25,29 +23,6 @@ namespace mw {
 class BackgroundWork;
 class PhotoDocument;
 class StatusHints;
-
-// What printPicture() did: where the picture went, or why nothing was printed.
-struct PrintOutcome {
-    Status status = Status::ok();
-    PagePlacement placement;
-};
-
-// Draws `picture` (its pixels whole: the output keeps them) at `dotsPerInch` on one page of
-// `printer`, placed by pageFit() on the page's paintable area. A picture that does not fit at
-// TrueSize, a printer that cannot be used or a job the print system refuses print nothing and
-// say why. Safe on any thread with a printer of its own.
-PrintOutcome printPicture(QPrinter& printer, const QImage& picture, double dotsPerInch, FitChoice choice);
-
-// The flattened picture as a QImage in sRGB: over its pixels (valid while `picture` lives), or
-// for a photo with another colour profile, converted from it.
-QImage printableImage(const Image& picture, const PhotoMetadata& metadata);
-
-// Whether the printer as the dialog left it can take a job: a queue the print system has, or a
-// PDF file named.
-Status printerReady(const QPrinter& printer);
-
-// The paintable area of the printer's current page, in inches.
-QSizeF paintableInches(const QPrinter& printer);
 
 class PrintCommand : public QObject {
     Q_OBJECT

@@ -2,7 +2,7 @@
 // page of the print queue QUEUE through the program's printing function, as File, "Print..."
 // does once the print dialog has chosen that queue. Says what it did; exit status 1 when the
 // queue could not be used or the job was refused.
-#include "shell/print_command.h"
+#include "shell/print_picture.h"
 
 #include <QApplication>
 #include <QPageSize>

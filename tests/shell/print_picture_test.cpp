@@ -7,7 +7,7 @@
 #include "imaging/image.h"
 #include "imaging/photo_metadata.h"
 #include "shell/page_placement.h"
-#include "shell/print_command.h"
+#include "shell/print_picture.h"
 
 #include <QColorSpace>
 #include <cstring>
