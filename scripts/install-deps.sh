@@ -13,6 +13,7 @@ packages=(
   fonts-dejavu-core
   desktop-file-utils appstream debootstrap xdotool
   parallel python3-yaml ccache
+  cups cups-client printer-driver-cups-pdf poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -17,6 +17,7 @@
 #include "shell/image_view.h"
 #include "shell/new_frame_form.h"
 #include "shell/photo_opener.h"
+#include "shell/print_command.h"
 #include "shell/start_up.h"
 #include "shell/status_hints.h"
 #include "shell/tryon_previews.h"
@@ -91,6 +92,9 @@ TMWMainForm::TMWMainForm(DesktopServicesPtr desktop, QWidget* parent)
     m_edit = new EditCommands(m_document, *m_opener, m_controls, m_desktop, this);
     m_output = new OutputCommands(m_document, *m_hints, m_desktop, this,
                                   [this] { return toColor(m_optionsWindow->backgroundColor()); });
+    m_print = new PrintCommand(
+        m_document, *m_hints, m_desktop, this, [this] { return toColor(m_optionsWindow->backgroundColor()); },
+        [this] { return m_controls.setDpi(); }, [this] { return framingPending() || openPending(); });
     m_startUp = new StartUpSequence(
         this,
         [this] {
@@ -128,6 +132,8 @@ void TMWMainForm::wireCommands()
     };
     bind(c.open1, &TMWMainForm::Open1Click);
     bind(c.saveAsMenu, &TMWMainForm::SaveAsMenuClick);
+    bind(c.print1, &TMWMainForm::Print1Click);
+    bind(c.printPreview1, &TMWMainForm::PrintPreview1Click);
     bind(c.revert1, &TMWMainForm::Revert1Click);
     bind(c.framePhotos1, &TMWMainForm::FramePhotos1Click);
     bind(c.newFrameFromPicture1, &TMWMainForm::NewFrameFromPicture1Click);
@@ -451,6 +457,18 @@ void TMWMainForm::SaveAsMenuClick()
 {
     emit commandStarted(QStringLiteral("SaveAsMenuClick"));
     m_output->saveAs();
+}
+
+void TMWMainForm::Print1Click()
+{
+    emit commandStarted(QStringLiteral("Print1Click"));
+    m_print->print();
+}
+
+void TMWMainForm::PrintPreview1Click()
+{
+    emit commandStarted(QStringLiteral("PrintPreview1Click"));
+    m_print->preview();
 }
 
 void TMWMainForm::Revert1Click()

@@ -6,6 +6,7 @@
 //   FramingCommand   F5, double-click, the camera button and Frame Photos (framing_command.h)
 //   EditCommands     Undo, Crop, Paste and the Edit menu's states (edit_commands.h)
 //   OutputCommands   Save As and Copy (output_commands.h)
+//   PrintCommand     Print and Print Preview (print_command.h)
 //   WindowSettings   what settings.xml keeps (window_settings.h)
 //   StatusHints      the status bar and the pop-up hints (status_hints.h)
 //   StartUpSequence  the order of the window's start (start_up.h)
@@ -33,6 +34,7 @@ class FrameBrowser;
 class FramingCommand;
 class ImageView;
 class PhotoOpener;
+class PrintCommand;
 class StartUpSequence;
 class StatusHints;
 class TFileMenuHandler;
@@ -100,6 +102,7 @@ public:
     void setTryOnPhoto(bool on);
     TryOnPreviews* tryOnPreviews() const { return m_tryOn; }
     TFileMenuHandler* fileMenuHandler() const { return m_fileMenuHandler; }
+    PrintCommand* printCommand() const { return m_print; }
 
 signals:
     // A command handler has started (by its handler name, e.g. "Open1Click"); lets macro
@@ -116,6 +119,8 @@ public slots:
     // File menu.
     void Open1Click();
     void SaveAsMenuClick();
+    void Print1Click();
+    void PrintPreview1Click();
     void Revert1Click();
     void FramePhotos1Click();
     void NewFrameFromPicture1Click();
@@ -201,6 +206,7 @@ private:
     FramingCommand* m_framing = nullptr;
     EditCommands* m_edit = nullptr;
     OutputCommands* m_output = nullptr;
+    PrintCommand* m_print = nullptr;
     StartUpSequence* m_startUp = nullptr;
     std::unique_ptr<WindowSettings> m_settings;  // SettingsDoc: from FormCreate to FormClose
     TOptionsForm* m_optionsWindow = nullptr;

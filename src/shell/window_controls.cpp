@@ -47,6 +47,10 @@ void buildActions(QMainWindow& window, WindowControls& c)
     c.open1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     c.saveAsMenu = make("SaveAsMenu", QStringLiteral("Save As..."), IconSave);
     c.saveAsMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    c.print1 = make("Print1", QStringLiteral("Print..."));
+    c.print1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    c.print1->setStatusTip(QStringLiteral("Print the picture at its true size"));
+    c.printPreview1 = make("PrintPreview1", QStringLiteral("Print Preview..."));
     c.revert1 = make("Revert1", QStringLiteral("Revert Image..."));
     c.framePhotos1 = make("FramePhotos1", QStringLiteral("Frame Photos..."));
     c.framePhotos1->setStatusTip(QStringLiteral("Frame many photos at once with the chosen frame and options"));
@@ -117,6 +121,8 @@ void buildMenus(QMainWindow& window, WindowControls& c)
     c.fileMenu->setObjectName(QStringLiteral("File1"));
     c.fileMenu->addAction(c.open1);
     c.fileMenu->addAction(c.saveAsMenu);
+    c.fileMenu->addAction(c.print1);
+    c.fileMenu->addAction(c.printPreview1);
     c.fileMenu->addAction(c.framePhotos1);
     c.fileMenu->addSeparator();
     c.fileMenu->addAction(c.revert1);

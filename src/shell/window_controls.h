@@ -28,6 +28,8 @@ struct WindowControls {
     // File.
     QAction* open1 = nullptr;
     QAction* saveAsMenu = nullptr;
+    QAction* print1 = nullptr;
+    QAction* printPreview1 = nullptr;
     QAction* framePhotos1 = nullptr;
     QAction* revert1 = nullptr;
     QAction* newFrameFromPicture1 = nullptr;

@@ -329,6 +329,9 @@ void MainWindowTest::commandTable_data()
     const QKeySequence none;
     QTest::newRow("Open") << "Open1" << "File1" << "Open..." << QKeySequence("Ctrl+O") << true << "Open1Click";
     QTest::newRow("Save As") << "SaveAsMenu" << "File1" << "Save As..." << QKeySequence("Ctrl+S") << true << "SaveAsMenuClick";
+    QTest::newRow("Print") << "Print1" << "File1" << "Print..." << QKeySequence("Ctrl+P") << false << "Print1Click";
+    QTest::newRow("Print Preview") << "PrintPreview1" << "File1" << "Print Preview..." << none << false
+                                   << "PrintPreview1Click";
     QTest::newRow("Revert") << "Revert1" << "File1" << "Revert Image..." << none << false << "Revert1Click";
     QTest::newRow("New Frame") << "NewFrameFromPicture1" << "File1" << "New Frame from Picture..." << none << false
                                << "NewFrameFromPicture1Click";
@@ -426,6 +429,10 @@ void MainWindowTest::commandTable()
         QCOMPARE(m_openDialogRuns, 1);
     } else if (item == "SaveAsMenu") {
         QCOMPARE(m_saveDialogRuns, 1);
+    } else if (item == "Print1") {
+        QCOMPARE(modals, QStringList{"QPrintDialog"});
+    } else if (item == "PrintPreview1") {
+        QCOMPARE(modals, QStringList{"QPrintPreviewDialog"});
     } else if (item == "Revert1") {
         QCOMPARE(window().originalPhoto().width(), 20);
     } else if (item == "Exit1") {

@@ -26,7 +26,7 @@ QMessageBox::StandardButton DesktopServices::showMessage(QWidget* parent, QMessa
                                                          QMessageBox::StandardButtons buttons,
                                                          QMessageBox::StandardButton defaultButton) const
 {
-    return answer(parent, MessageRequest{icon, applicationTitle(), text, buttons}, defaultButton);
+    return answer(parent, MessageRequest{icon, applicationTitle(), text, buttons, {}}, defaultButton);
 }
 
 DesktopServicesPtr systemDesktop()

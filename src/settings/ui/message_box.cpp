@@ -1,5 +1,6 @@
 #include "settings/ui/message_box.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 
@@ -18,6 +19,9 @@ QMessageBox::StandardButton runMessageBox(QWidget* parent, const MessageRequest&
     if (waiting)
         QApplication::setOverrideCursor(Qt::ArrowCursor);
     QMessageBox box(request.icon, request.title, request.text, request.buttons, parent);
+    for (const auto& [button, caption] : request.captions)
+        if (QAbstractButton* shown = box.button(button))
+            shown->setText(caption);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());

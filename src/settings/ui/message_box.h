@@ -4,6 +4,9 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 class QWidget;
 
 namespace mw {
@@ -16,6 +19,8 @@ struct MessageRequest {
     QString title;
     QString text;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    // Buttons that say what they do instead of their standard caption ("Fit to page" on Yes).
+    std::vector<std::pair<QMessageBox::StandardButton, QString>> captions;
 };
 
 // A modal box on the screen for the user to answer; returns the button pressed.
