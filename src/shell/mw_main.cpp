@@ -92,6 +92,7 @@ TMWMainForm::TMWMainForm(DesktopServicesPtr desktop, QWidget* parent)
     m_edit = new EditCommands(m_document, *m_opener, m_controls, m_desktop, this);
     m_output = new OutputCommands(m_document, *m_hints, m_desktop, this,
                                   [this] { return toColor(m_optionsWindow->backgroundColor()); });
+    m_output->setUnframedDotsPerInch([this] { return double(m_controls.setDpi()); });
     m_print = new PrintCommand(
         m_document, *m_hints, m_desktop, this, [this] { return toColor(m_optionsWindow->backgroundColor()); },
         [this] { return m_controls.setDpi(); }, [this] { return framingPending() || openPending(); });
@@ -134,6 +135,7 @@ void TMWMainForm::wireCommands()
     bind(c.saveAsMenu, &TMWMainForm::SaveAsMenuClick);
     bind(c.print1, &TMWMainForm::Print1Click);
     bind(c.printPreview1, &TMWMainForm::PrintPreview1Click);
+    bind(c.exportPdf1, &TMWMainForm::ExportPdf1Click);
     bind(c.revert1, &TMWMainForm::Revert1Click);
     bind(c.framePhotos1, &TMWMainForm::FramePhotos1Click);
     bind(c.newFrameFromPicture1, &TMWMainForm::NewFrameFromPicture1Click);
@@ -463,6 +465,12 @@ void TMWMainForm::Print1Click()
 {
     emit commandStarted(QStringLiteral("Print1Click"));
     m_print->print();
+}
+
+void TMWMainForm::ExportPdf1Click()
+{
+    emit commandStarted(QStringLiteral("ExportPdf1Click"));
+    m_output->exportPdf();
 }
 
 void TMWMainForm::PrintPreview1Click()

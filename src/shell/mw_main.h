@@ -121,6 +121,7 @@ public slots:
     void SaveAsMenuClick();
     void Print1Click();
     void PrintPreview1Click();
+    void ExportPdf1Click();
     void Revert1Click();
     void FramePhotos1Click();
     void NewFrameFromPicture1Click();

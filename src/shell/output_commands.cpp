@@ -11,6 +11,7 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -33,18 +34,65 @@ std::optional<OutputCommands::SaveChoice> runSaveDialog(QWidget* parent, const Q
     return OutputCommands::SaveChoice{dialog.chosenPath(), dialog.selectedTypeIndex()};
 }
 
+QString runPdfDialog(QWidget* parent, const QString& proposedName)
+{
+    QString name = QFileDialog::getSaveFileName(parent, QStringLiteral("Export PDF"), proposedName,
+                                                QStringLiteral("PDF (*.pdf)"));
+    if (!name.isEmpty() && !name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        name += QStringLiteral(".pdf");
+    return name;
+}
+
 } // namespace
 
 OutputCommands::OutputCommands(const PhotoDocument& document, StatusHints& hints, DesktopServicesPtr desktop,
                                QWidget* window, Background background)
     : QObject(window), m_document(document), m_hints(hints), m_desktop(std::move(desktop)), m_window(window),
-      m_background(std::move(background)), m_saveDialog(runSaveDialog), m_work(new BackgroundWork(this))
+      m_background(std::move(background)), m_saveDialog(runSaveDialog), m_pdfDialog(runPdfDialog),
+      m_work(new BackgroundWork(this))
 {
 }
 
 void OutputCommands::setSaveDialog(SaveDialog dialog)
 {
     m_saveDialog = dialog ? std::move(dialog) : SaveDialog(runSaveDialog);
+}
+
+void OutputCommands::setPdfDialog(PdfDialog dialog)
+{
+    m_pdfDialog = dialog ? std::move(dialog) : PdfDialog(runPdfDialog);
+}
+
+void OutputCommands::exportPdf()
+{
+    std::shared_ptr<const Image> picture = flattenedPicture(m_document, m_background());
+    if (!picture || picture->isEmpty()) {
+        m_desktop->showMessage(m_window, QMessageBox::Information, QStringLiteral("There is no picture to export."));
+        return;
+    }
+    const QString path = m_pdfDialog(m_window, m_lastPdfName);
+    if (path.isEmpty())
+        return;
+    m_lastPdfName = path;
+    double dpi = m_document.printDotsPerInch();
+    if (!(dpi > 0.0))
+        dpi = m_unframedDpi ? m_unframedDpi() : 300.0;
+    const QString name = QFileInfo(path).fileName();
+    const QString saving = QStringLiteral("Saving %1...").arg(name);
+    m_hints.display(saving);
+    m_work->start([this, path, name, saving, picture = std::move(picture), metadata = m_document.photoMetadata(),
+                   dpi]() {
+        const Status outcome = savePdf(path, *picture, metadata, dpi);
+        return [this, outcome, name, saving] {
+            if (m_hints.panelText(1) == saving)
+                m_hints.display(outcome ? QStringLiteral("Saved %1").arg(name) : QString());
+            if (!outcome)
+                m_desktop->showMessage(m_window, QMessageBox::Warning, QString::fromStdString(outcome.reason()));
+        };
+    }, [this, saving](std::exception_ptr error) {
+        m_hints.clearIf(saving);
+        reportException(*m_desktop, m_window, error);
+    });
 }
 
 bool OutputCommands::pending() const

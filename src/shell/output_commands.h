@@ -38,8 +38,15 @@ public:
 
     // Who asks for the file name (null: the program's Save dialog).
     void setSaveDialog(SaveDialog dialog);
+    // Export PDF's file name: empty on Cancel.
+    using PdfDialog = std::function<QString(QWidget* parent, const QString& proposedName)>;
+    void setPdfDialog(PdfDialog dialog);
+    // The resolution an unframed photo is printed at (the chosen frame set's).
+    void setUnframedDotsPerInch(std::function<double()> dotsPerInch) { m_unframedDpi = std::move(dotsPerInch); }
 
     void saveAs();
+    // File, "Export PDF...": a page of the picture's print size holding it once, as a JPEG.
+    void exportPdf();
     void copy();
     // A save or a copy that has not ended yet.
     bool pending() const;
@@ -51,6 +58,9 @@ private:
     QWidget* m_window;
     Background m_background;
     SaveDialog m_saveDialog;
+    PdfDialog m_pdfDialog;
+    std::function<double()> m_unframedDpi;
+    QString m_lastPdfName;
     QString m_lastSaveName;
     BackgroundWork* m_work;
 };

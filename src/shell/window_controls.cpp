@@ -50,6 +50,8 @@ void buildActions(QMainWindow& window, WindowControls& c)
     c.print1 = make("Print1", QStringLiteral("Print..."));
     c.print1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     c.print1->setStatusTip(QStringLiteral("Print the picture at its true size"));
+    c.exportPdf1 = make("ExportPdf1", QStringLiteral("Export PDF..."));
+    c.exportPdf1->setStatusTip(QStringLiteral("Save the picture as a PDF page of its print size"));
     c.printPreview1 = make("PrintPreview1", QStringLiteral("Print Preview..."));
     c.revert1 = make("Revert1", QStringLiteral("Revert Image..."));
     c.framePhotos1 = make("FramePhotos1", QStringLiteral("Frame Photos..."));
@@ -123,6 +125,7 @@ void buildMenus(QMainWindow& window, WindowControls& c)
     c.fileMenu->addAction(c.saveAsMenu);
     c.fileMenu->addAction(c.print1);
     c.fileMenu->addAction(c.printPreview1);
+    c.fileMenu->addAction(c.exportPdf1);
     c.fileMenu->addAction(c.framePhotos1);
     c.fileMenu->addSeparator();
     c.fileMenu->addAction(c.revert1);

@@ -30,6 +30,7 @@ struct WindowControls {
     QAction* saveAsMenu = nullptr;
     QAction* print1 = nullptr;
     QAction* printPreview1 = nullptr;
+    QAction* exportPdf1 = nullptr;
     QAction* framePhotos1 = nullptr;
     QAction* revert1 = nullptr;
     QAction* newFrameFromPicture1 = nullptr;

@@ -1,5 +1,8 @@
 #include "workspace/output.h"
 
+#include "imaging/codecs/codec.h"
+#include "imaging/pdf_page.h"
+
 #include "compose/framing.h"
 #include "imaging/canvas.h"
 #include "imaging/image_io.h"
@@ -48,6 +51,22 @@ Status saveResult(const QString& path, const Image& image, const PhotoMetadata& 
     if (!status)
         return fail(QStringLiteral("Cannot save \"%1\". %2").arg(path, QString::fromStdString(status.reason())));
     return Status::ok();
+}
+
+Status savePdf(const QString& path, const Image& image, const PhotoMetadata& metadata, double dotsPerInch,
+               int jpegQuality)
+{
+    auto fail = [&path](const std::string& why) {
+        return Status::fail(QStringLiteral("Cannot save \"%1\". %2").arg(path, QString::fromStdString(why)).toStdString());
+    };
+    if (image.isEmpty())
+        return fail("There is no picture to save.");
+    std::vector<uint8_t> jpeg;
+    if (const Status encoded = codecs::encodeJpeg(image, jpeg, jpegQuality); !encoded)
+        return fail(encoded.reason());
+    const Status written = writePdfFile(QFile::encodeName(path).toStdString(), jpeg,
+                                        wholePage(image.width(), image.height(), dotsPerInch), metadata.icc);
+    return written ? Status::ok() : fail(written.reason());
 }
 
 } // namespace mw

@@ -30,4 +30,10 @@ std::shared_ptr<const Image> flattenedPicture(const PhotoDocument& document, Col
 Status saveResult(const QString& path, const Image& image, const PhotoMetadata& metadata = {},
                   double dotsPerInch = 0.0);
 
+// The picture as a PDF of one page of its print size (its pixels at `dotsPerInch`), embedded
+// once as a JPEG of `jpegQuality` with the photo's colour profile: what a print shop takes.
+// Fails, and throws, as saveResult() does.
+Status savePdf(const QString& path, const Image& image, const PhotoMetadata& metadata, double dotsPerInch,
+               int jpegQuality = 95);
+
 } // namespace mw

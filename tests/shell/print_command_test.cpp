@@ -11,6 +11,7 @@
 #include "framelib/ui/frame_thumbnail_model.h"
 #include "shell/image_view.h"
 #include "shell/mw_main.h"
+#include "shell/output_commands.h"
 #include "shell/print_command.h"
 
 #include <QAction>
@@ -47,6 +48,7 @@ private slots:
     void aPrinterThatCannotBeUsedIsSaid();
     void thePreviewShowsThePrintedPage();
     void thePreviewDialogShowsOnePage();
+    void exportPdfIsAPageOfThePrintSizeHoldingAJpeg();
 
 private:
     TMWMainForm& window() { return *m_window; }
@@ -163,6 +165,40 @@ void PrintCommandTest::theFramedPicturePrintsAtItsFramingsResolution()
     QVERIFY2(std::abs(picture.xPpi - 150) <= 1 && std::abs(picture.yPpi - 150) <= 1, qPrintable(QString::number(picture.xPpi)));
     QCOMPARE(window().statusPanelText(1), QStringLiteral("Printed at its true size"));
     QVERIFY(m_messages.isEmpty());
+}
+
+// File, "Export PDF...": one page exactly the framed picture's print size, the picture in it once
+// as a JPEG (DCT) at the framing's resolution, and the photo's profile as its colour space.
+void PrintCommandTest::exportPdfIsAPageOfThePrintSizeHoldingAJpeg()
+{
+    window().LoadPhoto(writePhoto("p.png", mwtest::seededPositionImage(600, 400)));
+    frameFirst();
+    const Image& framed = window().mainView()->image();
+    const QString file = m_work.filePath("export.pdf");
+    QFile::remove(file);
+    auto* output = window().findChild<OutputCommands*>();
+    QVERIFY(output);
+    int asked = 0;
+    output->setPdfDialog([&](QWidget*, const QString&) {
+        ++asked;
+        return file;
+    });
+    window().findChild<QAction*>(QStringLiteral("ExportPdf1"))->trigger();
+    QCOMPARE(asked, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!window().outputPending(), 30000);
+    QVERIFY(m_messages.isEmpty());
+    const mwtest::PdfProbe probe = mwtest::probePdf(file);
+    QVERIFY2(probe.error.isEmpty(), qPrintable(probe.error));
+    QCOMPARE(probe.pages, 1);
+    // 150 pixels to the inch: 72 points for every 150 pixels.
+    QVERIFY(std::abs(probe.pagePoints.width() - framed.width() * 72.0 / 150) < 0.01);
+    QVERIFY(std::abs(probe.pagePoints.height() - framed.height() * 72.0 / 150) < 0.01);
+    QCOMPARE(probe.pictures.size(), 1);
+    const mwtest::PdfPicture& picture = probe.pictures.front();
+    QCOMPARE(QSize(picture.width, picture.height), QSize(framed.width(), framed.height()));
+    QCOMPARE(picture.encoding, QStringLiteral("jpeg"));
+    QVERIFY(std::abs(picture.xPpi - 150) <= 1);
+    QCOMPARE(window().statusPanelText(1), QStringLiteral("Saved export.pdf"));
 }
 
 void PrintCommandTest::anUnframedPhotoPrintsAtTheChosenSet_data()
