@@ -80,8 +80,8 @@ protected:
     }
 };
 
-// The 10 px frame round the 100 x 80 photo makes a 120 x 100 picture; the 150 dpi set at 100 %
-// prints it at 150 dpi.
+// The 10 px frame without insets lies over the photo's edge: the 100 x 80 photo makes a 100 x 80
+// picture, which the 150 dpi set at 100 % prints at 150 dpi.
 TEST_F(CliPdf, ThePageHoldsTheJpegOutputAtItsPrintSize) {
     const std::vector<uint8_t> srgb = mwtest::srgbProfile();
     const struct {
@@ -156,26 +156,26 @@ TEST_F(CliPdf, OnAPaperTheTruePrintSizeIsCentred) {
         EXPECT_NEAR(seen.pageWidth, c.width, 0.01);
         EXPECT_NEAR(seen.pageHeight, c.height, 0.01);
         ASSERT_EQ(seen.pictures.size(), 1u);
-        EXPECT_EQ(seen.pictures[0].width, 120);
+        EXPECT_EQ(seen.pictures[0].width, 100);
         EXPECT_NEAR(seen.pictures[0].xPpi, 150, 1) << "the picture keeps its print size";
-        // The picture's place: 120 x 100 px at 150 dpi is 57.6 x 48 points, in the middle.
+        // The picture's place: 100 x 80 px at 150 dpi is 48 x 38.4 points, in the middle.
         const std::vector<uint8_t> bytes = mw::readFileBytes(out.string());
         const std::string text(bytes.begin(), bytes.end());
         const size_t draw = text.find(" cm\n/Im0 Do");
         ASSERT_NE(draw, std::string::npos);
         double w = 0, h = 0, x = 0, y = 0;
         ASSERT_EQ(std::sscanf(text.c_str() + text.rfind("q\n", draw) + 2, "%lf 0 0 %lf %lf %lf cm", &w, &h, &x, &y), 4);
-        EXPECT_NEAR(w, 57.6, 1e-3);
-        EXPECT_NEAR(h, 48, 1e-3);
-        EXPECT_NEAR(x, (c.width - 57.6) / 2, 1e-2);
-        EXPECT_NEAR(y, (c.height - 48) / 2, 1e-2);
+        EXPECT_NEAR(w, 48, 1e-3);
+        EXPECT_NEAR(h, 38.4, 1e-3);
+        EXPECT_NEAR(x, (c.width - 48) / 2, 1e-2);
+        EXPECT_NEAR(y, (c.height - 38.4) / 2, 1e-2);
     }
 }
 
 TEST_F(CliPdf, APictureLargerThanThePaperIsRefusedAlone) {
     const path small = photoWith("small.jpg", {});
     const path large = photo("large.png", 1300, 900);
-    // 1320 x 920 px at 150 dpi print 224 x 156 mm: beyond A5 (210 x 148 mm turned).
+    // 1300 x 900 px at 150 dpi print 220 x 152 mm: beyond A5 (210 x 148 mm turned).
     const path out = dir / "out";
     const ToolRun r = frame({"--paper", "a5", small.string(), large.string(), "-o", (out / "x.pdf").string()});
     EXPECT_EQ(r.status, 2) << "several photos make -o a folder of JPEGs, and --paper needs PDFs: " << r.output;
@@ -183,7 +183,7 @@ TEST_F(CliPdf, APictureLargerThanThePaperIsRefusedAlone) {
 
     const ToolRun one = frame({"--paper", "a5", large.string(), "-o", (dir / "large.pdf").string()});
     EXPECT_EQ(one.status, 1) << one.output;
-    EXPECT_NE(one.output.find("prints at 224 x 156 mm, larger than the paper's 210 x 148 mm"), std::string::npos)
+    EXPECT_NE(one.output.find("prints at 220 x 152 mm, larger than the paper's 210 x 148 mm"), std::string::npos)
         << one.output;
     EXPECT_FALSE(mwtest::fs::exists(dir / "large.pdf"));
     const ToolRun fits = frame({"--paper", "a4", large.string(), "-o", (dir / "large.pdf").string()});

@@ -141,8 +141,9 @@ TEST_P(PdfPageGood, PopplerSeesThePageAndThePicture)
         ASSERT_NE(at, std::string::npos) << "the JPEG is not in the file as it was";
         EXPECT_EQ(std::string(file.begin() + long(at) - 7, file.begin() + long(at)), "stream\n");
     }
-    if (std::string(g.colour) == "icc")
+    if (std::string(g.colour) == "icc") {
         EXPECT_NE(mwtest::findBytes(file, icc), std::string::npos) << "the profile is not in the file as it was";
+    }
 }
 
 // Points: 72 a inch; A4 is 595.276 x 841.89, Letter 612 x 792.
@@ -283,7 +284,7 @@ struct Paper {
     int width, height;
     double dpi, paperWidthMm, paperHeightMm;
     bool fits;
-    double pageWidth, pageHeight, x, y;  // points, when it fits
+    double pageWidth = 0, pageHeight = 0, x = 0, y = 0;  // points, when it fits
 };
 
 class PdfOnPaper : public ::testing::TestWithParam<Paper> {};
