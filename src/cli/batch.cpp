@@ -213,6 +213,10 @@ int run(const CliOptions& options, const Environment& env) {
         err << "mountwell-frame: " << plan.fatal.reason() << "\n";
         return 2;
     }
+    if (options.paper.widthMm > 0 && !plan.outputs.empty() && mw::fileExtension(plan.outputs[0]) != "pdf") {
+        err << "mountwell-frame: --paper is the page of a PDF output: give -o FILE.pdf\n";
+        return 2;
+    }
     const std::vector<size_t> places = shardPlaces(photos.size(), *shard);
     if (!plan.folderToCreate.empty() && !places.empty()) {
         std::error_code ec;
@@ -242,6 +246,7 @@ int run(const CliOptions& options, const Environment& env) {
     settings.lossless = options.lossless;
     settings.flatten = options.flatten;
     settings.keepMetadata = !options.strip;
+    settings.paper = options.paper;
     settings.cores = std::max(1, env.cores);
     settings.jobs = options.jobs > 0 ? options.jobs : settings.cores;
 

@@ -208,6 +208,13 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
                 if (!v || *v < 1 || *v > 256) return fail(name + " must be a whole number from 1 to 256, not \"" + value + "\"");
                 o.jobs = *v;
             }
+        } else if (name == "--paper") {
+            if (!takeValue() || value.empty()) return fail("option " + name + " needs a value");
+            const Result<PaperSize> paper = parsePaperSize(value);
+            if (!paper) return fail("--paper: " + paper.reason());
+            if (paper->heightMm <= 0)
+                return fail("--paper needs a width and a height, such as 8x10in, or a name (A4), not \"" + value + "\"");
+            o.paper = *paper;
         } else {
             return fail("unknown option " + name + " (see --help)");
         }
@@ -222,6 +229,8 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
     if (o.action == Action::ContactSheet && o.photos.size() != 1)
         return fail("--contact-sheet takes exactly one photo");
     if (o.shardCount > 0 && o.shard != "env") return fail("--shard-count goes with --shard env");
+    if (o.paper.widthMm > 0 && (o.output.size() < 4 || lower(o.output.substr(o.output.size() - 4)) != ".pdf"))
+        return fail("--paper is the page of a PDF output: give -o FILE.pdf");
     if (o.action == Action::Frame) {
         if (o.photos.empty() && o.filesFrom.empty()) return fail("no photo given (see --help)");
         if (o.frame.empty()) return fail("no frame given: use --frame (see --list for the library)");
@@ -334,6 +343,14 @@ Output:
                       Without -o each result goes beside its photo.
                       Names made for you: PHOTO's base name + "_framed.jpg"
                       (+ "_framed.png" with --no-flatten).
+                      A .pdf output is one page of the picture's print size (its pixels at
+                      the resolution recorded, see --dpi-out) holding the JPEG that a .jpg
+                      output would be, and the photo's colour profile.
+  --paper SIZE        with a .pdf output: the page is this paper, the picture centred on it
+                      at its print size; A5, A4, A3, Letter, or WIDTHxHEIGHT in mm, cm or in
+                      (5x7in, 8x10in, 11x14in, 16x20in, 30x40cm, 40x50cm), turned to landscape
+                      for a picture wider than tall. A picture larger than the paper is
+                      refused, never scaled.
   --quality N         quality of JPEG, WebP, AVIF and JPEG XL outputs, 1 to 100 (default 90)
   --lossless          write WebP, AVIF and JPEG XL outputs lossless
   --no-flatten        keep the transparency (shadow, opening) instead of flattening onto the

@@ -3,6 +3,7 @@
 // option can be checked in isolation.
 #include "compose/framing_choice.h"
 #include "imaging/image.h"
+#include "imaging/print_size.h"
 
 #include <optional>
 #include <string>
@@ -42,6 +43,7 @@ struct CliOptions {
     int pictureDpi = 300;        // --picture-dpi N
     bool force = false;          // --force: replace a frame of that name
     int dpiOut = 0;              // --dpi-out N; 0: the frame's own (printDotsPerInch())
+    PaperSize paper;             // --paper NAME: a PDF output's page; width 0: the picture's size
 };
 
 struct ParseResult {

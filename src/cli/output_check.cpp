@@ -62,6 +62,8 @@ bool outputIsWhole(const std::string& path) {
     if (ext == "png")
         return startsAndEndsWith(path, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'},
                                  {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82});
+    // Our PDFs end with the end-of-file marker after the cross-reference table.
+    if (ext == "pdf") return startsAndEndsWith(path, {'%', 'P', 'D', 'F', '-'}, {'%', '%', 'E', 'O', 'F', '\n'});
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
     Image image;

@@ -7,8 +7,8 @@
 namespace mw::cli {
 
 // True when `path` is a whole picture: a JPEG from its start marker to its end marker, a PNG
-// from its signature to its end chunk (four reads, whatever the size), any other format when
-// it decodes. An empty file, one cut short, or one whose end never reached the disk (zeros
+// from its signature to its end chunk (four reads, whatever the size), a PDF from its header to
+// its end-of-file marker, any other format when it decodes. An empty file, one cut short, or one whose end never reached the disk (zeros
 // after a power cut) is not whole; neither is a missing one.
 bool outputIsWhole(const std::string& path);
 

@@ -300,8 +300,65 @@ Result<std::shared_ptr<const StreamedFramer::Prepared>> StreamedFramer::prepared
     return entry->prepared;
 }
 
+// Where the encoded bytes go: the output file, replaced only at the end, or memory.
+class StreamedFramer::Output {
+public:
+    virtual ~Output() = default;
+    // False when the bytes cannot be stored; never throws for a refused write.
+    virtual bool write(const uint8_t* data, size_t size) = 0;
+    // The reason a write failed, as a FileError, when the file system gave one.
+    virtual void throwIfFailed() const {}
+    virtual void commit() {}
+};
+
+namespace {
+
+class FileOutput final : public StreamedFramer::Output {
+public:
+    explicit FileOutput(const std::string& path) : m_file(path) {}
+    bool write(const uint8_t* data, size_t size) override { return m_file.write(data, size); }
+    void throwIfFailed() const override { m_file.throwIfFailed(); }
+    void commit() override { m_file.commit(); }
+
+private:
+    AtomicFileWriter m_file;
+};
+
+// Appends to the caller's bytes, which hold the whole file only once it is committed.
+class MemoryOutput final : public StreamedFramer::Output {
+public:
+    explicit MemoryOutput(std::vector<uint8_t>& bytes) : m_bytes(bytes) { m_bytes.clear(); }
+    bool write(const uint8_t* data, size_t size) override
+    {
+        m_bytes.insert(m_bytes.end(), data, data + size);
+        return true;
+    }
+
+private:
+    std::vector<uint8_t>& m_bytes;
+};
+
+} // namespace
+
 StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::string& outputPath,
                                       const PhotoMetadata& metadata)
+{
+    return frameInto(photoPath, metadata, [&outputPath] { return std::make_unique<FileOutput>(outputPath); });
+}
+
+StreamedFraming StreamedFramer::frame(const std::string& photoPath, std::vector<uint8_t>& jpeg,
+                                      const PhotoMetadata& metadata)
+{
+    jpeg.clear();
+    StreamedFraming result =
+        frameInto(photoPath, metadata, [&jpeg] { return std::make_unique<MemoryOutput>(jpeg); });
+    if (result.outcome != StreamedFraming::Outcome::Written)
+        jpeg.clear();
+    return result;
+}
+
+StreamedFraming StreamedFramer::frameInto(const std::string& photoPath, const PhotoMetadata& metadata,
+                                          const std::function<std::unique_ptr<Output>()>& open)
 {
     StreamedFraming result;
     FileDescriptor photo{::open(photoPath.c_str(), O_RDONLY | O_CLOEXEC)};
@@ -349,10 +406,10 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
                         mat ? true : geometry.inPlace);
 
     const int W = geometry.width, H = geometry.height;
-    AtomicFileWriter output(outputPath);
+    const std::unique_ptr<Output> output = open();
     JpegRowWriter writer;
     writer.setDotsPerInch(m_dotsPerInch);
-    const auto sink = [&output](const uint8_t* data, size_t size) { return output.write(data, size); };
+    const auto sink = [&output](const uint8_t* data, size_t size) { return output->write(data, size); };
     if (Status st = writer.start(W, H, m_quality, sink); !st) {
         result.outcome = StreamedFraming::Outcome::EncodeFailed;
         result.status = st;
@@ -362,7 +419,7 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
     written.dotsPerInch = m_dotsPerInch;
     for (const JpegMarker& marker : jpegMetadataMarkers(written, W, H)) {
         if (Status st = writer.writeMarker(marker.code, marker.data); !st) {
-            output.throwIfFailed();
+            output->throwIfFailed();
             result.outcome = StreamedFraming::Outcome::EncodeFailed;
             result.status = st;
             return result;
@@ -437,11 +494,11 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, const std::s
         result.outcome = StreamedFraming::Outcome::PhotoFailed;
         result.status = photoStatus;
     } else if (std::vector<uint8_t> none; !encodeStatus || !(encodeStatus = writer.finish(none))) {
-        output.throwIfFailed();  // the file system's reason says more than the encoder's
+        output->throwIfFailed();  // the file system's reason says more than the encoder's
         result.outcome = StreamedFraming::Outcome::EncodeFailed;
         result.status = encodeStatus;
     } else {
-        output.commit();
+        output->commit();
         result.outcome = StreamedFraming::Outcome::Written;
         result.warning = prepared->warning;
         result.width = W;

@@ -11,6 +11,8 @@
 #include "imaging/photo_metadata.h"
 #include "imaging/status.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,11 +52,19 @@ public:
     // colour profile in it, the frame is converted into the photo's colour space.
     StreamedFraming frame(const std::string& photoPath, const std::string& outputPath,
                           const PhotoMetadata& metadata = {});
+    // The same into memory: `jpeg` holds the file's bytes when Written, nothing otherwise; no
+    // more than those bytes is ever held.
+    StreamedFraming frame(const std::string& photoPath, std::vector<uint8_t>& jpeg,
+                          const PhotoMetadata& metadata = {});
     // The resolution every output records (JFIF density, and the EXIF's when kept), as
     // WriteOptions::dotsPerInch does on the whole-picture path; 0: none.
     void setDotsPerInch(double dotsPerInch) { m_dotsPerInch = dotsPerInch; }
 
+    class Output;
+
 private:
+    StreamedFraming frameInto(const std::string& photoPath, const PhotoMetadata& metadata,
+                              const std::function<std::unique_ptr<Output>()>& open);
     struct Prepared;
     Result<std::shared_ptr<const Prepared>> preparedFor(int photoWidth, int photoHeight, const std::vector<uint8_t>& icc);
 

@@ -5,6 +5,7 @@
 #include "imaging/canvas.h"
 #include "imaging/image_io.h"
 #include "imaging/parallel.h"
+#include "imaging/pdf_page.h"
 #include "imaging/photo_metadata.h"
 
 #include <QString>
@@ -46,11 +47,14 @@ std::string defaultOutputPath(const std::string& photo, const std::string& folde
     return out;
 }
 
+bool isPdfExtension(const std::string& ext) { return ext == "pdf"; }
+
 mw::Status checkOutputExtension(const std::string& path, bool flatten) {
     using mw::Status;
     const std::string ext = mw::fileExtension(path);
     if (ext.empty()) return Status::fail("-o " + path + ": the file name needs an extension (.jpg, .png, ...)");
-    if (!mw::canWrite(ext)) return Status::fail("-o " + path + ": cannot write \"." + ext + "\" files");
+    if (!mw::canWrite(ext) && !isPdfExtension(ext))
+        return Status::fail("-o " + path + ": cannot write \"." + ext + "\" files");
     if (!flatten && ext != "png" && ext != "tif" && ext != "tiff")
         return Status::fail("--no-flatten keeps the transparency, which needs a .png or .tif output, not \"." + ext +
                             "\"");
@@ -81,6 +85,22 @@ struct BatchFraming {
     mw::StreamedFramer& framer;
 };
 
+// The framed picture, encoded as a JPEG output of it would be, on a PDF page of its print size
+// or centred on the paper asked for.
+mw::Status writePdfOutput(const mw::BatchSettings& settings, const std::string& outputPath,
+                          const std::vector<uint8_t>& jpeg, int width, int height, const std::vector<uint8_t>& icc) {
+    mw::PdfPlacement placement = mw::wholePage(width, height, settings.dotsPerInch);
+    if (settings.paper.widthMm > 0) {
+        const mw::Result<mw::PdfPlacement> onPaper = mw::centredOnPaper(
+            width, height, settings.dotsPerInch, settings.paper.widthMm, settings.paper.heightMm);
+        if (!onPaper) return mw::Status::fail("refused: " + onPaper.reason());
+        placement = *onPaper;
+    }
+    const mw::Status st = mw::writePdfFile(outputPath, jpeg, placement, icc);
+    if (!st) return mw::Status::fail("cannot write " + outputPath + ": " + st.reason());
+    return st;
+}
+
 // Frames one photo file into one output file and notes the written size in `outcome`. A JPEG
 // made into a flattened JPEG goes row by row, never held whole, when the frame allows it.
 mw::Status frameOneFile(const BatchFraming& batch, const std::string& photoPath, const std::string& outputPath,
@@ -92,13 +112,22 @@ mw::Status frameOneFile(const BatchFraming& batch, const std::string& photoPath,
     // The colour profile stays even without the camera data: the pixels mean nothing without it.
     auto kept = [keepMetadata](mw::PhotoMetadata found) { return keepMetadata ? found : found.colourOnly(); };
     mw::PhotoMetadata metadata;
-    const bool streamable =
-        flatten && mw::isJpegExtension(photoExt) && mw::isJpegExtension(mw::fileExtension(outputPath));
+    const std::string outputExt = mw::fileExtension(outputPath);
+    // A PDF holds the JPEG the same framing makes as a .jpg output, made in memory.
+    const bool pdf = isPdfExtension(outputExt);
+    const bool streamable = flatten && mw::isJpegExtension(photoExt) && (mw::isJpegExtension(outputExt) || pdf);
     if (streamable) {
         metadata = kept(streamedPhotoMetadata(photoPath));
-        const mw::StreamedFraming streamed = batch.framer.frame(photoPath, outputPath, metadata);
+        std::vector<uint8_t> jpeg;
+        const mw::StreamedFraming streamed = pdf ? batch.framer.frame(photoPath, jpeg, metadata)
+                                                 : batch.framer.frame(photoPath, outputPath, metadata);
         switch (streamed.outcome) {
         case mw::StreamedFraming::Outcome::Written:
+            if (pdf) {
+                const mw::Status st =
+                    writePdfOutput(settings, outputPath, jpeg, streamed.width, streamed.height, metadata.icc);
+                if (!st) return st;
+            }
             outcome.width = streamed.width;
             outcome.height = streamed.height;
             outcome.warning = streamed.warning;
@@ -132,6 +161,18 @@ mw::Status frameOneFile(const BatchFraming& batch, const std::string& photoPath,
     wo.lossless = settings.lossless;
     wo.metadata = &metadata;
     wo.dotsPerInch = settings.dotsPerInch;
+    if (pdf) {
+        std::vector<uint8_t> jpeg;
+        if (const mw::Status es = mw::encodeImage(result.image, "jpg", jpeg, wo); !es)
+            return mw::Status::fail("cannot write " + outputPath + ": " + es.reason());
+        const int width = result.image.width(), height = result.image.height();
+        result.image = mw::Image();  // only the JPEG is needed now
+        if (const mw::Status st = writePdfOutput(settings, outputPath, jpeg, width, height, metadata.icc); !st)
+            return st;
+        outcome.width = width;
+        outcome.height = height;
+        return mw::Status::ok();
+    }
     const mw::Status ws = mw::writeImage(outputPath, result.image, wo);
     if (!ws) return mw::Status::fail("cannot write " + outputPath + ": " + ws.reason());
     outcome.width = result.image.width();

@@ -5,6 +5,7 @@
 #include "compose/framing_choice.h"
 #include "framelib/layered_library.h"
 #include "imaging/image.h"
+#include "imaging/print_size.h"
 #include "imaging/status.h"
 
 #include <atomic>
@@ -34,6 +35,9 @@ struct BatchSettings {
     bool lossless = false;      // WebP, AVIF, JPEG XL
     bool flatten = true;
     bool keepMetadata = true;   // the photo's camera data (the colour profile is always kept)
+    // A PDF output's page: this paper with the picture centred on it; a width of 0 makes the
+    // page the picture's print size.
+    PaperSize paper;
     int jobs = 1;               // photos at a time
     int cores = 1;              // shared by the photos and the kernels inside each framing
 };
