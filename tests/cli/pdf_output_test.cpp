@@ -33,6 +33,13 @@ TEST(CliPdfParse, PaperReachesTheOptions) {
     EXPECT_EQ(plain.options->paper.widthMm, 0);
 }
 
+TEST(CliPdfParse, HelpTellsOfPdfAndPaper) {
+    const ToolRun help = runTool({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* part : {"A .pdf output", "--paper SIZE", "A5, A4, A3, Letter", "never scaled"})
+        EXPECT_NE(help.output.find(part), std::string::npos) << part;
+}
+
 TEST(CliPdfParse, BadPapersNameTheProblem) {
     const struct {
         Args args;
