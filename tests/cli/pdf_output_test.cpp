@@ -211,6 +211,31 @@ TEST_F(CliPdf, SkipExistingKnowsAWholePdf) {
     EXPECT_EQ(mw::readFileBytes(out.string()), whole);
 }
 
+// A PDF the file system stops part way leaves the old one whole and no temporary beside it.
+TEST_F(CliPdf, AWriteCutShortLeavesTheOldPdf) {
+    mw::Image noise(600, 600);
+    uint32_t seed = 7;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, mw::Rgba{uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8), 255});
+        }
+    const path folder = dir / "out";
+    mwtest::fs::create_directories(folder);
+    const path big = dir / "big.jpg", out = folder / "big.pdf";
+    mwtest::writeOrFail(big, noise);
+    std::ofstream(out) << "old";
+    // 64 blocks: 32 or 64 KB, as the shell counts them; the picture's JPEG takes hundreds.
+    const ToolRun r = mwtest::runProgram(MW_CLI_EXE, {"--library", library(), "--frame", "Tiny/box", big.string(), "-o",
+                                                      out.string()},
+                                         "ulimit -f 64; trap '' XFSZ; ");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("File too large"), std::string::npos) << r.output;
+    EXPECT_EQ(mw::readFileBytes(out.string()), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(std::distance(mwtest::fs::directory_iterator(folder), mwtest::fs::directory_iterator{}), 1)
+        << "a temporary was left";
+}
+
 TEST_F(CliPdf, NoFlattenCannotBeAPdf) {
     const ToolRun r = frame({"--no-flatten", photoWith("p.jpg", {}).string(), "-o", (dir / "p.pdf").string()});
     EXPECT_EQ(r.status, 2);
