@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-20}"
 build=build/fuzz
-targets=(bmp tga pnm pcx dcx wbmp ico gif tiff webp psd raw video heif jxl metadata jpeg_rows framing)
+targets=(bmp tga pnm pcx dcx wbmp ico gif tiff webp psd raw video heif jxl metadata jpeg_rows framing pdf_page)
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 
 launcher=()

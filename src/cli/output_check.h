@@ -8,8 +8,9 @@ namespace mw::cli {
 
 // True when `path` is a whole picture: a JPEG from its start marker to its end marker, a PNG
 // from its signature to its end chunk (four reads, whatever the size), a PDF from its header to
-// its end-of-file marker, any other format when it decodes. An empty file, one cut short, or one whose end never reached the disk (zeros
-// after a power cut) is not whole; neither is a missing one.
+// its end-of-file marker, any other format when it decodes. An empty file, one cut short, or
+// one whose end never reached the disk (zeros after a power cut) is not whole; neither is a
+// missing one.
 bool outputIsWhole(const std::string& path);
 
 // True when `name` (no folder) is a temporary file that writing `output`'s name makes:

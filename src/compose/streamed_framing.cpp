@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mw {
@@ -350,6 +351,11 @@ StreamedFraming StreamedFramer::frame(const std::string& photoPath, std::vector<
                                       const PhotoMetadata& metadata)
 {
     jpeg.clear();
+    // The framed photo's JPEG is about the photo's size: room for that spares the copies of
+    // growing a buffer of megabytes step by step.
+    struct stat st {};
+    if (::stat(photoPath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        jpeg.reserve(size_t(st.st_size) + (size_t(1) << 16));
     StreamedFraming result =
         frameInto(photoPath, metadata, [&jpeg] { return std::make_unique<MemoryOutput>(jpeg); });
     if (result.outcome != StreamedFraming::Outcome::Written)

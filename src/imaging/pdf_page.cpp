@@ -227,8 +227,9 @@ Result<PdfPlacement> centredOnPaper(int widthPixels, int heightPixels, double do
     p.height = picture.pageHeight;
     if (p.width > p.pageWidth + kSlackPoints || p.height > p.pageHeight + kSlackPoints) {
         auto mm = [](double points) { return pdfNumber(std::round(points * kMmPerInch / kPointsPerInch)); };
-        return Status::fail("The framed picture prints at " + mm(p.width) + " x " + mm(p.height) +
-                            " mm, larger than the paper's " + mm(p.pageWidth) + " x " + mm(p.pageHeight) + " mm.");
+        return Status::fail("The picture prints at " + mm(p.width) + " x " + mm(p.height) +
+                            " mm, larger than the paper's " + mm(p.pageWidth) + " x " + mm(p.pageHeight) +
+                            " mm; it is not scaled down.");
     }
     p.x = (p.pageWidth - p.width) / 2;
     p.y = (p.pageHeight - p.height) / 2;

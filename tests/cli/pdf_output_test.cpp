@@ -33,6 +33,13 @@ TEST(CliPdfParse, PaperReachesTheOptions) {
     EXPECT_EQ(plain.options->paper.widthMm, 0);
 }
 
+TEST(CliPdfParse, HelpTellsOfPdfAndPaper) {
+    const ToolRun help = runTool({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* part : {"A .pdf output", "--paper SIZE", "A5, A4, A3, Letter", "never scaled"})
+        EXPECT_NE(help.output.find(part), std::string::npos) << part;
+}
+
 TEST(CliPdfParse, BadPapersNameTheProblem) {
     const struct {
         Args args;
@@ -202,6 +209,31 @@ TEST_F(CliPdf, SkipExistingKnowsAWholePdf) {
     r = frame({"--skip-existing", "--report", "json", photo.string(), "-o", out.string()});
     EXPECT_NE(r.output.find("\"status\":\"written\""), std::string::npos) << r.output;
     EXPECT_EQ(mw::readFileBytes(out.string()), whole);
+}
+
+// A PDF the file system stops part way leaves the old one whole and no temporary beside it.
+TEST_F(CliPdf, AWriteCutShortLeavesTheOldPdf) {
+    mw::Image noise(600, 600);
+    uint32_t seed = 7;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, mw::Rgba{uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8), 255});
+        }
+    const path folder = dir / "out";
+    mwtest::fs::create_directories(folder);
+    const path big = dir / "big.jpg", out = folder / "big.pdf";
+    mwtest::writeOrFail(big, noise);
+    std::ofstream(out) << "old";
+    // 64 blocks: 32 or 64 KB, as the shell counts them; the picture's JPEG takes hundreds.
+    const ToolRun r = mwtest::runProgram(MW_CLI_EXE, {"--library", library(), "--frame", "Tiny/box", big.string(), "-o",
+                                                      out.string()},
+                                         "ulimit -f 64; trap '' XFSZ; ");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("File too large"), std::string::npos) << r.output;
+    EXPECT_EQ(mw::readFileBytes(out.string()), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(std::distance(mwtest::fs::directory_iterator(folder), mwtest::fs::directory_iterator{}), 1)
+        << "a temporary was left";
 }
 
 TEST_F(CliPdf, NoFlattenCannotBeAPdf) {

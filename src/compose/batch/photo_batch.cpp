@@ -93,7 +93,7 @@ mw::Status writePdfOutput(const mw::BatchSettings& settings, const std::string& 
     if (settings.paper.widthMm > 0) {
         const mw::Result<mw::PdfPlacement> onPaper = mw::centredOnPaper(
             width, height, settings.dotsPerInch, settings.paper.widthMm, settings.paper.heightMm);
-        if (!onPaper) return mw::Status::fail("refused: " + onPaper.reason());
+        if (!onPaper) return onPaper.status();
         placement = *onPaper;
     }
     const mw::Status st = mw::writePdfFile(outputPath, jpeg, placement, icc);
