@@ -17,6 +17,7 @@
 #include "workspace/ui/options_form.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
