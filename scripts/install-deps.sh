@@ -12,7 +12,7 @@ packages=(
   xvfb xauth x11-apps imagemagick libvips-tools libjpeg-turbo-progs
   fonts-dejavu-core
   desktop-file-utils appstream debootstrap xdotool
-  parallel python3-yaml
+  parallel python3-yaml slurm-wlm munge
 )
 missing=()
 for p in "${packages[@]}"; do
