@@ -23,7 +23,7 @@ run_timeout=${MW_SLURM_RUN_TIMEOUT:-240}
 skip() { echo "slurm stage skipped: $*"; exit 0; }
 fail() {
   echo "slurm stage FAILED: $*" >&2
-  for log in "${tmp:-/nonexistent}"/log/* "${tmp:-/nonexistent}"/work/*.log; do
+  for log in "${tmp:-/nonexistent}"/log/slurm*.log "${tmp:-/nonexistent}"/work/*.log; do
     [ -s "$log" ] && { echo "--- ${log##*/}" >&2; tail -n 15 "$log" >&2; }
   done
   exit 1
@@ -149,7 +149,7 @@ node_idle() { [ "$(sinfo -h -n "$node" -o %t)" = idle ]; }
 wait_for "$up_timeout" node_idle ||
   skip "the node did not become idle within ${up_timeout} s (state: $(sinfo -h -n "$node" -o %t 2> /dev/null || echo 'no controller'))"
 for d in "${!daemon_pid[@]}"; do alive "${daemon_pid[$d]}" || skip "$d stopped"; done
-echo "slurm stage: node $node idle ($cpus CPUs); framing $photos photos in an array of $tasks tasks"
+echo "slurm stage: node $node idle after ${SECONDS} s ($cpus CPUs)"
 
 
 # --- the batch ---------------------------------------------------------------------------
@@ -157,9 +157,14 @@ echo "slurm stage: node $node idle ($cpus CPUs); framing $photos photos in an ar
 work=$tmp/work
 out=$work/framed
 mkdir -p "$work/photos"
+for size in 1200x900 1300x1000 1400x900 1500x1100; do
+  convert -size "$size" gradient:'#c8843c-#28486c' -quality 90 "$work/photos/$size.jpg"
+done
+sizes=("$work"/photos/*x*.jpg)
 for i in $(seq -w 1 "$photos"); do
-  size=$((1200 + 10#$i % 4 * 100))x$((900 + 10#$i % 3 * 100))
-  convert -size "$size" gradient:'#c8843c-#28486c' -quality 90 "$work/photos/photo $i.jpg"
+  mv_or_cp=cp
+  ((10#$i > photos - ${#sizes[@]})) && mv_or_cp=mv
+  $mv_or_cp "${sizes[10#$i % ${#sizes[@]}]}" "$work/photos/photo $i.jpg"
   echo "$work/photos/photo $i.jpg"
 done > "$work/photos.list"
 frame=$("$tool" --library "$frames" --list | awk 'NF { print $1; exit }')
@@ -171,7 +176,7 @@ job=$(cd "$work" && env "$mark" LIST="$work/photos.list" OUT="$out" MOUNTWELL_FR
   sbatch --parsable --array=1-$tasks "${cpu_args[@]}" "$recipe" --library "$frames" --frame "$frame") ||
   fail "sbatch refused the recipe"
 job=${job%%;*}
-echo "slurm stage: job $job, frame $frame"
+echo "slurm stage: $photos photos made, job $job: an array of $tasks tasks with the frame $frame (${SECONDS} s)"
 
 task_state() { squeue -h -j "${job}_$1" -o %T 2> /dev/null | head -n 1; }
 tool_pid() {  # the batch tool of array task $1, if it is running
@@ -183,7 +188,11 @@ tool_pid() {  # the batch tool of array task $1, if it is running
   done
   return 0
 }
-reported() { grep -c '^{"input":' "$out/reports/shard-$1.jsonl" 2> /dev/null || true; }
+reported() {
+  local n
+  n=$(grep -c '^{"input":' "$out/reports/shard-$1.jsonl" 2> /dev/null) || true
+  echo "${n:-0}"
+}
 finished() { grep -q '^{"summary":' "$out/reports/shard-$1.jsonl" 2> /dev/null; }
 
 # One task's tool is killed with SIGKILL once it has framed some but not all of its shard, as the
@@ -207,7 +216,7 @@ while [ -z "$victim" ]; do
 done
 cp "$out/reports/shard-$victim.jsonl" "$work/killed-report.jsonl"
 state=$(scontrol show job "${job}_$victim" | grep -oE 'JobState=[A-Z_]+' | head -n 1)
-echo "slurm stage: task $victim killed after $(reported "$victim") photos ($state), requeued"
+echo "slurm stage: task $victim killed after $(reported "$victim") photos ($state, ${SECONDS} s), requeued"
 scontrol requeue "${job}_$victim" || fail "scontrol requeue refused task $victim"
 # A requeued job waits out its launch credential's life (CredExpire, 2 minutes) before it may
 # start again; this one's processes are gone, so it may start at once.
