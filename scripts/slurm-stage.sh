@@ -153,20 +153,20 @@ echo "slurm stage: node $node idle after ${SECONDS} s ($cpus CPUs)"
 
 
 # --- the batch ---------------------------------------------------------------------------
-# Photos large enough that a task frames for a good second, so that one can be caught midway.
+# Photos large enough that a task frames for a good part of a second, so that one can be caught
+# midway: four drawn, copied under 48 names.
 work=$tmp/work
 out=$work/framed
 mkdir -p "$work/photos"
-for size in 1200x900 1300x1000 1400x900 1500x1100; do
+for size in 2000x1500 2200x1650 2400x1800 2600x1950; do
   convert -size "$size" gradient:'#c8843c-#28486c' -quality 90 "$work/photos/$size.jpg"
 done
 sizes=("$work"/photos/*x*.jpg)
 for i in $(seq -w 1 "$photos"); do
-  mv_or_cp=cp
-  ((10#$i > photos - ${#sizes[@]})) && mv_or_cp=mv
-  $mv_or_cp "${sizes[10#$i % ${#sizes[@]}]}" "$work/photos/photo $i.jpg"
+  cp "${sizes[10#$i % ${#sizes[@]}]}" "$work/photos/photo $i.jpg"
   echo "$work/photos/photo $i.jpg"
 done > "$work/photos.list"
+rm -- "${sizes[@]}"
 frame=$("$tool" --library "$frames" --list | awk 'NF { print $1; exit }')
 [ -n "$frame" ] || fail "the bundled library lists no frame"
 # The recipe asks two CPUs a task; a one-CPU node could never run it.
@@ -178,15 +178,15 @@ job=$(cd "$work" && env "$mark" LIST="$work/photos.list" OUT="$out" MOUNTWELL_FR
 job=${job%%;*}
 echo "slurm stage: $photos photos made, job $job: an array of $tasks tasks with the frame $frame (${SECONDS} s)"
 
-task_state() { squeue -h -j "${job}_$1" -o %T 2> /dev/null | head -n 1; }
-tool_pid() {  # the batch tool of array task $1, if it is running
-  local p
+running_tool() {  # "TASK PID" of a batch tool of this array running now
+  local p t
   for p in $(marked_pids); do
-    [ "$(cat "/proc/$p/comm" 2> /dev/null)" = "${tool##*/}" ] || continue
-    grep -qzx "SLURM_ARRAY_JOB_ID=$job" "/proc/$p/environ" 2> /dev/null &&
-      grep -qzx "SLURM_ARRAY_TASK_ID=$1" "/proc/$p/environ" 2> /dev/null && echo "$p"
+    [ "$(cat "/proc/$p/comm" 2> /dev/null)" = "${tool_name:0:15}" ] || continue
+    grep -qzx "SLURM_ARRAY_JOB_ID=$job" "/proc/$p/environ" 2> /dev/null || continue
+    t=$(tr '\0' '\n' 2> /dev/null < "/proc/$p/environ" | sed -n 's/^SLURM_ARRAY_TASK_ID=//p')
+    [ -n "$t" ] && { echo "$t $p"; return 0; }
   done
-  return 0
+  return 1
 }
 reported() {
   local n
@@ -195,24 +195,28 @@ reported() {
 }
 finished() { grep -q '^{"summary":' "$out/reports/shard-$1.jsonl" 2> /dev/null; }
 
-# One task's tool is killed with SIGKILL once it has framed some but not all of its shard, as the
-# out-of-memory killer would; a task that ends on its own before the kill lands does not count.
+# One task's tool is killed with SIGKILL as soon as it has reported its first photo, as the
+# out-of-memory killer would kill it; a task frames its shard in a second or so, hence the short
+# polls. One that ends on its own before the kill lands does not count and the next is tried.
+tool_name=${tool##*/}
 victim=
 end=$((SECONDS + run_timeout))
 while [ -z "$victim" ]; do
   ((SECONDS < end)) || fail "no task could be killed midway within ${run_timeout} s"
   [ -n "$(squeue -h -j "$job" 2> /dev/null)" ] || fail "every task ended before one could be killed midway"
-  for t in $(seq 1 $tasks); do
-    [ "$(reported "$t")" -ge 1 ] && ! finished "$t" || continue
-    pid=$(tool_pid "$t")
-    [ -n "$pid" ] && kill -KILL "$pid" 2> /dev/null || continue
-    while [[ $(task_state "$t") == @(RUNNING|COMPLETING) ]]; do
-      ((SECONDS < end)) || fail "task $t still running after SIGKILL"
-      sleep 0.1
-    done
-    finished "$t" || { victim=$t; break; }
+  read -r t pid < <(running_tool) || { sleep 0.05; continue; }
+  while [ -e "/proc/$pid" ]; do
+    first=
+    read -r first < "$out/reports/shard-$t.jsonl" 2> /dev/null || true
+    [[ $first == '{"input":'* ]] && break
+    sleep 0.01
   done
-  sleep 0.05
+  kill -KILL "$pid" 2> /dev/null || continue
+  while [[ $(squeue -h -j "${job}_$t" -o %T 2> /dev/null) == @(RUNNING|COMPLETING) ]]; do
+    ((SECONDS < end)) || fail "task $t still running after SIGKILL"
+    sleep 0.1
+  done
+  finished "$t" || victim=$t
 done
 cp "$out/reports/shard-$victim.jsonl" "$work/killed-report.jsonl"
 state=$(scontrol show job "${job}_$victim" | grep -oE 'JobState=[A-Z_]+' | head -n 1)
