@@ -18,7 +18,7 @@ frames=$(dirname "$tool")/frames
 tasks=4
 photos=48
 up_timeout=${MW_SLURM_UP_TIMEOUT:-60}
-run_timeout=${MW_SLURM_RUN_TIMEOUT:-240}
+run_timeout=${MW_SLURM_RUN_TIMEOUT:-120}
 
 skip() { echo "slurm stage skipped: $*"; exit 0; }
 fail() {
