@@ -12,7 +12,7 @@ packages=(
   xvfb xauth x11-apps imagemagick libvips-tools libjpeg-turbo-progs
   fonts-dejavu-core
   desktop-file-utils appstream debootstrap xdotool
-  parallel python3-yaml ccache
+  parallel python3-yaml ccache slurm-wlm munge
   cups cups-client printer-driver-cups-pdf poppler-utils
 )
 missing=()

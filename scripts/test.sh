@@ -2,12 +2,15 @@
 # Installs what is missing, builds everything and runs every test:
 #   1. the release build and its ctest suite (GUI tests offscreen), then the suite again with
 #      one worker, with four and without the vector code (MW_TEST_WORKERS, MW_TEST_NO_VECTOR),
-#   2. everything but the desktop program, with its tests, under AddressSanitizer +
+#   2. the Slurm recipe on a one-node Slurm of its own (scripts/slurm-stage.sh): an array of 4
+#      tasks, one killed with SIGKILL and requeued, every output checked; skipped, saying why,
+#      where the daemons cannot run,
+#   3. everything but the desktop program, with its tests, under AddressSanitizer +
 #      UndefinedBehaviorSanitizer (the batch tool's end-to-end tests run the sanitized tool),
-#   3. every test that starts threads (the image layer, the photo workspace, the composition core with the row-by-row
+#   4. every test that starts threads (the image layer, the photo workspace, the composition core with the row-by-row
 #      framing, the batch tool's tests running the instrumented tool, the image view) under
 #      ThreadSanitizer,
-#   4. a short, bounded libFuzzer run of every hand-written decoder, the JPEG row reader and the
+#   5. a short, bounded libFuzzer run of every hand-written decoder, the JPEG row reader and the
 #      JPEG framing (row by row against the whole picture).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,6 +31,7 @@ ctest --test-dir build/release --output-on-failure -j "$jobs"
 MW_TEST_WORKERS=1 ctest --test-dir build/release --output-on-failure -j "$jobs"
 MW_TEST_WORKERS=4 ctest --test-dir build/release --output-on-failure -j "$jobs"
 MW_TEST_NO_VECTOR=1 ctest --test-dir build/release --output-on-failure -j "$jobs"
+bash scripts/slurm-stage.sh build/release/bin/mountwell-frame
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMW_BUILD_GUI=OFF -DMW_IMAGING_ONLY=OFF -DMW_BUILD_BENCH=OFF "${launcher[@]}" \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
