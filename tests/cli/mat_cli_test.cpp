@@ -284,11 +284,15 @@ TEST_F(CliMat, ThePictureComesOutAtThePrintSizeAsked) {
         ASSERT_EQ(img.width(), c.w) << r.output;
         ASSERT_EQ(img.height(), c.h);
     }
-    // All of the photo in sight inside a frame laid round it (the frame's own shadow falls on
-    // its top and left edges only).
+    // All of the photo in sight inside a frame laid round it (the frame's own soft shadow
+    // darkens a few pixels along its edges; laid over it, the frame would cover ten).
     const mw::Image around = load(dir / "s3.png");
-    for (const auto [x, y] : {std::pair{109, 89}, {109, 50}, {60, 89}, {60, 50}})
-        EXPECT_EQ(around.pixel(x, y), mwtest::kPhotoRed) << x << "," << y;
+    EXPECT_EQ(around.pixel(60, 50), mwtest::kPhotoRed);
+    // The photo's last column and row are there, red under the shadow, not the blue frame.
+    for (const auto [x, y] : {std::pair{109, 89}, {109, 50}, {60, 89}, {10, 10}}) {
+        const mw::Rgba p = around.pixel(x, y);
+        EXPECT_GT(p.r, 2 * p.b) << x << "," << y;
+    }
     EXPECT_EQ(around.pixel(5, 50), mwtest::kFrameBlue);
 }
 

@@ -9,6 +9,7 @@
 #include "shell/icons.h"
 #include "shell/image_view.h"
 #include "shell/mw_main.h"
+#include "workspace/ui/print_size_form.h"
 
 #include "imaging/image_io.h"
 #include "imaging/status.h"
@@ -406,6 +407,9 @@ void MainWindowTest::commandTable()
         QCOMPARE(window().originalPhoto().width(), 3);
     } else if (item == "ViewOptions1") {
         window().optionsWindow()->hide();
+    } else if (item == "FitInWindow1") {
+        window().mainView()->setZoom(4.0);
+        QVERIFY(window().mainView()->zoomed());
     } else if (item == "Frames150dpi") {
         window().findChild<QAction*>("Frames300dpi")->trigger();
         QCOMPARE(window().dpiFolder(), QStringLiteral("300dpi"));
@@ -456,6 +460,17 @@ void MainWindowTest::commandTable()
         QCOMPARE(window().originalPhoto().width(), 3);
     } else if (item == "ViewOptions1") {
         QVERIFY(window().optionsWindow()->isVisible());
+    } else if (item == "ViewMat1") {
+        QVERIFY(window().optionsWindow()->matWindow()->isVisible());
+        window().optionsWindow()->matWindow()->hide();
+    } else if (item == "PrintSize1") {
+        QVERIFY(window().printSizeWindow()->isVisible());
+        window().printSizeWindow()->hide();
+    } else if (item == "ActualPixels1") {
+        // The 20 x 20 photo fits at 100 % already.
+        QCOMPARE(window().mainView()->displayScale(), 1.0);
+    } else if (item == "FitInWindow1") {
+        QVERIFY(!window().mainView()->zoomed());
     } else if (item == "InsetSettings1") {
         QCOMPARE(modals, QStringList{"mw::TInsetForm"});
     } else if (item == "NewFrameFromPicture1") {
@@ -567,7 +582,7 @@ void MainWindowTest::editMenuFollowsSelectionAndFraming()
     QVERIFY(window().undoEnabled());
     QVERIFY(copy->isEnabled());
     QCOMPARE(window().mainView()->mouseInteraction(), ImageView::MouseInteraction::None);
-    QCOMPARE(window().statusPanelText(0), QStringLiteral("70x60"));
+    QCOMPARE(window().statusPanelText(0).section(QStringLiteral("  ("), 0, 0), QStringLiteral("70x60"));
 
     // Loading a photo turns selection back on.
     window().LoadPhoto(writePhoto("q.png", photo(16, 16)));
