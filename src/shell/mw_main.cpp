@@ -638,6 +638,7 @@ void TMWMainForm::ViewMat1Click()
     emit commandStarted(QStringLiteral("ViewMat1Click"));
     m_optionsWindow->matWindow()->show();
     m_optionsWindow->matWindow()->raise();
+    m_optionsWindow->matWindow()->activateWindow();
 }
 
 void TMWMainForm::PrintSize1Click()
@@ -645,6 +646,7 @@ void TMWMainForm::PrintSize1Click()
     emit commandStarted(QStringLiteral("PrintSize1Click"));
     m_printSizeWindow->show();
     m_printSizeWindow->raise();
+    m_printSizeWindow->activateWindow();
 }
 
 void TMWMainForm::InsetSettings1Click()

@@ -132,12 +132,12 @@ void OutputCommands::saveAs()
 
 void OutputCommands::copy()
 {
-    // The clipboard shares the flattened picture and makes each format (a PNG among them) only
-    // when a program asks for it: a copy costs no second picture, nor the time of encoding one.
-    std::shared_ptr<const Image> picture = flattenedPicture(m_document, m_background());
-    if (!picture)
+    // The clipboard shares the shown picture and makes each format (a PNG among them), flattened,
+    // only when a program asks for it: a copy costs no second picture, nor the time of encoding one.
+    auto source = flattenedPictureSource(m_document, m_background());
+    if (!source)
         return;
-    QGuiApplication::clipboard()->setMimeData(mimeDataForImage(std::move(picture), m_document.photoMetadata()));
+    QGuiApplication::clipboard()->setMimeData(mimeDataForPicture(std::move(source), m_document.photoMetadata()));
 }
 
 } // namespace mw

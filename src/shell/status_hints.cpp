@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace mw {
 
 StatusHints::StatusHints(QLabel* sizePanel, QLabel* hintPanel, QAction* flyoverItem)
@@ -17,6 +19,9 @@ StatusHints::StatusHints(QLabel* sizePanel, QLabel* hintPanel, QAction* flyoverI
 void StatusHints::showSize(const QString& text)
 {
     m_sizePanel->setText(text);
+    // The panel keeps its 100 pixels for a size alone and grows for the size on paper beside it.
+    const int needed = m_sizePanel->fontMetrics().horizontalAdvance(text) + 2 * m_sizePanel->frameWidth() + 8;
+    m_sizePanel->setFixedWidth(std::max(kSizePanelWidth, needed));
 }
 
 void StatusHints::display(const QString& hint)

@@ -13,9 +13,12 @@ namespace mw {
 
 class StatusHints {
 public:
+    static constexpr int kSizePanelWidth = 100;
+
     // `flyoverItem` is the Help menu item whose check mark says whether pop-up hints show.
     StatusHints(QLabel* sizePanel, QLabel* hintPanel, QAction* flyoverItem);
 
+    // The panel is as wide as the text needs, at least kSizePanelWidth.
     void showSize(const QString& text);
     void display(const QString& hint);
     // Empties the hint panel if it still says `hint` (work under way that has ended).

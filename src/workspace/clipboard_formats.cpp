@@ -125,13 +125,13 @@ const QString kQtImageMimeType = QStringLiteral("application/x-qt-image");
 // its three formats at once.
 class PictureMimeData : public QMimeData {
 public:
-    PictureMimeData(std::shared_ptr<const Image> picture, PhotoMetadata metadata)
-        : m_picture(std::move(picture)), m_metadata(std::move(metadata))
+    PictureMimeData(PictureSource source, PhotoMetadata metadata)
+        : m_source(std::move(source)), m_metadata(std::move(metadata))
     {
     }
     QStringList formats() const override
     {
-        if (!m_picture || m_picture->isEmpty())
+        if (!m_source)
             return {};
         return {kRawImageMimeType, kPngMimeType, kQtImageMimeType};
     }
@@ -140,22 +140,27 @@ public:
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType) const override
     {
-        if (!m_picture || m_picture->isEmpty())
+        if (!m_source || !formats().contains(mimeType))
+            return {};
+        // Made for this request only: nothing picture-sized stays with the clipboard but what the
+        // source shares with its owner.
+        const std::shared_ptr<const Image> picture = m_source();
+        if (!picture || picture->isEmpty())
             return {};
         if (mimeType == kRawImageMimeType)
-            return encodeRawImage(*m_picture);
+            return encodeRawImage(*picture);
         if (mimeType == kPngMimeType) {
             std::vector<uint8_t> png;
             WriteOptions options;
             options.metadata = &m_metadata;
-            if (!encodeImage(*m_picture, "png", png, options))
+            if (!encodeImage(*picture, "png", png, options))
                 return {};
             return QByteArray(reinterpret_cast<const char*>(png.data()), qsizetype(png.size()));
         }
         if (mimeType == kQtImageMimeType) {
             // The image data carries the photo's colour profile too, so a program that pastes it
             // (or Qt turning it into another format) knows what the pixel values mean.
-            QImage qimage = toQImage(*m_picture);
+            QImage qimage = toQImage(*picture);
             if (!m_metadata.icc.empty()) {
                 const QColorSpace space = QColorSpace::fromIccProfile(QByteArray(
                     reinterpret_cast<const char*>(m_metadata.icc.data()), qsizetype(m_metadata.icc.size())));
@@ -168,15 +173,22 @@ protected:
     }
 
 private:
-    std::shared_ptr<const Image> m_picture;
+    PictureSource m_source;
     PhotoMetadata m_metadata;
 };
 
 } // namespace
 
+QMimeData* mimeDataForPicture(PictureSource source, const PhotoMetadata& metadata)
+{
+    return new PictureMimeData(std::move(source), metadata);
+}
+
 QMimeData* mimeDataForImage(std::shared_ptr<const Image> picture, const PhotoMetadata& metadata)
 {
-    return new PictureMimeData(std::move(picture), metadata);
+    if (!picture || picture->isEmpty())
+        return new QMimeData;
+    return mimeDataForPicture([picture = std::move(picture)] { return picture; }, metadata);
 }
 
 QMimeData* mimeDataForImage(const Image& image, const PhotoMetadata& metadata)

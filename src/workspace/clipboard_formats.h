@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,6 +40,10 @@ std::optional<Image> imageFromMimeData(const QMimeData* data);
 // takes ownership). The PNG carries the photo's `metadata`, and the image data its colour
 // profile.
 QMimeData* mimeDataForImage(std::shared_ptr<const Image> picture, const PhotoMetadata& metadata = {});
+// The same for a picture made when a format is asked for (Copy flattens the shown picture
+// only then, so the clipboard holds no picture of its own). `source` must give a picture.
+using PictureSource = std::function<std::shared_ptr<const Image>()>;
+QMimeData* mimeDataForPicture(PictureSource source, const PhotoMetadata& metadata = {});
 // The same for a copy of `image`.
 QMimeData* mimeDataForImage(const Image& image, const PhotoMetadata& metadata = {});
 

@@ -32,6 +32,18 @@ std::shared_ptr<const Image> flattenedPicture(const PhotoDocument& document, Col
     return std::make_shared<const Image>(prepareFinalImage(*shown, inPhotoSpace(background, document.frameColours())));
 }
 
+std::function<std::shared_ptr<const Image>()> flattenedPictureSource(const PhotoDocument& document, Color background)
+{
+    std::shared_ptr<const Image> shown = document.sharedShownImage();
+    if (!shown || shown->isEmpty())
+        return {};
+    if (!shown->hasAlpha() && shown->bitsPerPixel() == 24)
+        return [shown] { return shown; };
+    return [shown, background = inPhotoSpace(background, document.frameColours())] {
+        return std::make_shared<const Image>(prepareFinalImage(*shown, background));
+    };
+}
+
 Status saveResult(const QString& path, const Image& image, const PhotoMetadata& metadata, double dotsPerInch)
 {
     auto fail = [](const QString& message) { return Status::fail(message.toStdString()); };

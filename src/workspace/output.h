@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace mw {
@@ -20,6 +21,9 @@ class PhotoDocument;
 // (an sRGB colour, taken into the photo's colour space first). An opaque 24-bit picture is
 // its own flattening and is shared, not copied. Null when nothing is shown.
 std::shared_ptr<const Image> flattenedPicture(const PhotoDocument& document, Color background);
+// The same made later, each time it is called, from the picture shown now (shared, so the
+// document may move on meanwhile); null when nothing is shown.
+std::function<std::shared_ptr<const Image>()> flattenedPictureSource(const PhotoDocument& document, Color background);
 
 // Writes `image` to `path`, the writer chosen by the path's extension (any case). An
 // extension with no writer or an encoder failure gives a failed Status whose reason is the
