@@ -122,6 +122,14 @@ bool frameExists(const QString& libraryRoot, const QString& group, const QString
     return false;
 }
 
+bool installedFrameExists(const FrameLibrary& library, const QString& group, const QString& name)
+{
+    for (qsizetype i = 1; i < library.roots().size(); ++i)
+        if (frameExists(library.roots()[i], group, name))
+            return true;
+    return false;
+}
+
 Status deleteFrame(const QString& libraryRoot, const QString& group, const QString& name)
 {
     for (const char* dpi : kDpiFolders) {

@@ -8,6 +8,7 @@
 // offsets; the desktop program's dialog and `mountwell-frame --make-frame` share this.
 #include "framelib/edge_tiling.h"
 #include "imaging/band_ops.h"
+#include "framelib/layered_library.h"
 #include "imaging/image.h"
 #include "imaging/status.h"
 
@@ -59,6 +60,9 @@ Result<Image> makeFrameThumbnail(const Image& picture);
 // Whether a frame of this name (thumbnail or any piece, names compared without regard to
 // case) is in the group of either DPI set.
 bool frameExists(const QString& libraryRoot, const QString& group, const QString& name);
+
+// Whether a root of the library under its writable one (the installed frames) has that frame.
+bool installedFrameExists(const FrameLibrary& library, const QString& group, const QString& name);
 
 // Removes a frame from both DPI sets under libraryRoot: its pieces, its thumbnail and its own
 // section of the group's settings.ini (whose offsets would otherwise stay over an installed

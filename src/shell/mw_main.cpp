@@ -509,22 +509,11 @@ void TMWMainForm::DeleteMyFrameClick(int row)
     FrameBrowser* browser = m_controls.browser;
     if (row < 0 || row >= browser->model()->rowCount())
         return;
-    const FrameEntry& entry = browser->model()->entry(row);
-    const QString name = entry.nameCaption;
-    const QString group = QFileInfo(entry.fileName).dir().dirName();
-    const FrameLibrary& library = browser->library();
-    bool installed = false;
-    for (qsizetype i = 1; i < library.roots().size(); ++i)
-        installed = installed || frameExists(library.roots()[i], group, name);
-    const QString question =
-        QStringLiteral("Delete your frame \"%1\" of the group \"%2\" from both frame sets?").arg(name, group) +
-        (installed ? QStringLiteral(" The installed frame of that name shows again.") : QString());
-    if (m_desktop->showMessage(this, QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No,
-                               QMessageBox::No) != QMessageBox::Yes)
+    const QString thumbnail = browser->model()->entry(row).fileName;
+    if (!runDeleteMyFrame(*m_desktop, this, browser->library(), thumbnail))
         return;
-    if (const Status deleted = deleteFrame(library.writableRoot(), group, name); !deleted)
-        reportFailure(*m_desktop, this, deleted);
-    browser->showFrame(group, name);
+    // The installed frame of that name, if any, is listed and selected in its place.
+    browser->showFrame(QFileInfo(thumbnail).dir().dirName(), frameName(thumbnail));
     m_tryOn->insetsChanged();
 }
 

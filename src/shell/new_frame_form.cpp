@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -272,10 +273,8 @@ std::optional<NewFrameWritten> runNewFrameFromPicture(const DesktopServices& des
     while (form.exec() == QDialog::Accepted) {
         NewFrameRequest request = form.request();
         // A frame of the installed library with that name would be hidden by the user's.
-        bool installed = false;
-        for (qsizetype i = 1; i < library.roots().size(); ++i)
-            installed = installed || frameExists(library.roots()[i], request.group, request.name);
-        if (installed && !frameExists(libraryRoot, request.group, request.name)) {
+        if (installedFrameExists(library, request.group, request.name) &&
+            !frameExists(libraryRoot, request.group, request.name)) {
             const auto answer = desktop.showMessage(
                 &form, QMessageBox::Question,
                 QStringLiteral("The installed frames have a frame named \"%1\" in the group \"%2\". Yours will be "
@@ -303,6 +302,23 @@ std::optional<NewFrameWritten> runNewFrameFromPicture(const DesktopServices& des
         return NewFrameWritten{request.group, request.name};
     }
     return std::nullopt;
+}
+
+bool runDeleteMyFrame(const DesktopServices& desktop, QWidget* parent, const FrameLibrary& library,
+                      const QString& thumbnailPath)
+{
+    const QString name = frameName(thumbnailPath);
+    const QString group = QFileInfo(thumbnailPath).dir().dirName();
+    const QString question =
+        QStringLiteral("Delete your frame \"%1\" of the group \"%2\" from both frame sets?").arg(name, group) +
+        (installedFrameExists(library, group, name) ? QStringLiteral(" The installed frame of that name shows again.")
+                                                    : QString());
+    if (desktop.showMessage(parent, QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No,
+                            QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    if (const Status deleted = deleteFrame(library.writableRoot(), group, name); !deleted)
+        reportFailure(desktop, parent, deleted);
+    return true;
 }
 
 } // namespace mw

@@ -87,4 +87,10 @@ std::optional<NewFrameWritten> runNewFrameFromPicture(const DesktopServices& des
                                                       const FrameLibrary& library, const QStringList& groups,
                                                       const Image& photo);
 
+// The browser's "Delete My Frame..." on the frame of `thumbnailPath` (in the user's library):
+// asked first, then its files go from both sets. True when the user said yes (the listing is
+// then out of date).
+bool runDeleteMyFrame(const DesktopServices& desktop, QWidget* parent, const FrameLibrary& library,
+                      const QString& thumbnailPath);
+
 } // namespace mw
