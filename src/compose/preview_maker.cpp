@@ -132,6 +132,8 @@ struct PreviewMaker::Batch {
     QSize box;
     MatSpec mat;
     int matDpi = 150;
+    bool frameAround = false;
+    Color background{255, 255, 255};
     std::mutex mutex;
     std::deque<Job> jobs;
     std::atomic<bool> cancelled{false};
@@ -178,7 +180,9 @@ void PreviewMaker::setFrames(const QStringList& framePaths)
 
 void PreviewMaker::setChoice(const FramingChoice& choice)
 {
-    const bool newMat = choice.mat != m_choice.mat || choice.setDpi != m_choice.setDpi;
+    const bool newMat = choice.mat != m_choice.mat || choice.setDpi != m_choice.setDpi ||
+                        choice.frameAround != m_choice.frameAround ||
+                        (choice.frameAround && !(choice.background == m_choice.background));
     if (!newMat && choice.scale == m_choice.scale)
         return;
     m_choice = choice;
@@ -274,6 +278,8 @@ void PreviewMaker::restart(bool newListing)
     batch->pieceShare = pieceShare();
     batch->mat = m_choice.mat;
     batch->matDpi = m_choice.setDpi;
+    batch->frameAround = m_choice.frameAround;
+    batch->background = m_choice.background;
 
     // The offsets are read anew each time (the inset dialog may have changed them), each
     // group's file once.
@@ -288,7 +294,7 @@ void PreviewMaker::restart(bool newListing)
 
     for (int row = 0; row < m_frames.size(); ++row) {
         const PreviewKey key{m_photoSerial, m_frames[row], m_choice.scale, insetsOf(m_frames[row]), m_box,
-                             m_choice.mat.enabled() ? m_matSerial : 0};
+                             m_choice.mat.enabled() || m_choice.frameAround ? m_matSerial : 0};
         if (const std::optional<PreviewPicture> hit = m_cache.find(key)) {
             emit previewReady(row, *hit);
             continue;
@@ -338,12 +344,21 @@ void PreviewMaker::runJobs(const std::shared_ptr<Batch>& batch)
             const PreviewPhoto* photo = batch->photo->get();
             batch->photo->made = photo != nullptr;
             const auto pieces = photo ? batch->pieces->get(job.key.framePath, batch->pieceShare) : nullptr;
-            if (pieces && batch->mat.enabled()) {
-                // The card reaches under the frame by its insets; the frame then has none.
-                const InsetOffsets room{scaledInsetOffset(job.key.insets.left, batch->scale),
-                                        scaledInsetOffset(job.key.insets.top, batch->scale)};
-                const Result<PreviewPhoto> matted = mattedPreviewPhoto(
-                    *photo, batch->mat, printDotsPerInch(batch->matDpi, batch->scale), room);
+            if (pieces && (batch->mat.enabled() || batch->frameAround)) {
+                // The card reaches under the frame by its insets (by its thickness when the frame
+                // goes round the photo); the frame then has none. Without a mat the card is the
+                // background's colour, as the framing lays it.
+                const PieceSize left = scaledPieceSize(pieces->stored[4].width, pieces->stored[4].height, batch->scale);
+                const PieceSize top = scaledPieceSize(pieces->stored[2].width, pieces->stored[2].height, batch->scale);
+                const InsetOffsets room = batch->frameAround
+                                              ? InsetOffsets{left.width, top.height}
+                                              : InsetOffsets{scaledInsetOffset(job.key.insets.left, batch->scale),
+                                                             scaledInsetOffset(job.key.insets.top, batch->scale)};
+                MatSpec mat = batch->mat;
+                if (!mat.enabled())
+                    mat = MatSpec{MatLength{}, batch->background, MatLength{}, MatLength{}, batch->background, MatLength{}};
+                const Result<PreviewPhoto> matted =
+                    mattedPreviewPhoto(*photo, mat, printDotsPerInch(batch->matDpi, batch->scale), room);
                 Result<Image> framed = matted ? framePreview(*matted, *pieces, batch->scale, InsetOffsets{0, 0},
                                                              batch->box.width(), batch->box.height())
                                               : Result<Image>(matted.status());

@@ -273,6 +273,7 @@ void TMWMainForm::FormCreate()
     // The status bar's print size follows the units chosen.
     connect(m_printSizeWindow, &PrintSizeForm::changed, this, &TMWMainForm::showViewSize);
     connect(m_optionsWindow->matPanel(), &MatOptionsPanel::matChanged, this, &TMWMainForm::matToPreviews);
+    connect(m_controls.frameAround1, &QAction::toggled, this, &TMWMainForm::matToPreviews);
     matToPreviews();
     connect(m_optionsWindow, &TOptionsForm::backgroundColorChanged, this,
             [this](const QColor& color) { m_controls.iev->setBackgroundColor(color); });
@@ -660,7 +661,8 @@ void TMWMainForm::ListFrameGroups()
 
 void TMWMainForm::matToPreviews()
 {
-    // Try On shows the mat as it is chosen, its millimetres in the DPI set's pixels.
+    // Try On shows the mat as it is chosen, its millimetres in the DPI set's pixels, and the
+    // frame round the photo when it goes round it.
     if (m_optionsWindow)
         m_tryOn->setChoice(m_framing->currentChoice());
 }

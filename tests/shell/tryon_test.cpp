@@ -6,6 +6,7 @@
 #include "support/scripted_desktop.h"
 
 #include "compose/frame_preview.h"
+#include "compose/mat_preview.h"
 #include "compose/framing.h"
 #include "compose/preview_maker.h"
 #include "framelib/frame_library.h"
@@ -122,11 +123,20 @@ QImage TryOnTest::expected(int row)
     const QString framePath = frameFilePath(model().entry(row).fileName);
     const QSize box = maker().box();
     const PreviewPieces pieces = loadPreviewPieces(framePath, maker().pieceShare()).value();
-    const Image preview =
-        framePreview(shrinkPhotoForPreviews(window().originalPhoto(), box.width(), box.height()).value(), pieces,
-                     scaleForIndex(browser().scaleIndex()), readInsetOffsets(browser().library(), folderOf(framePath), frameName(framePath)),
-                     box.width(), box.height())
-            .value();
+    const double scale = scaleForIndex(browser().scaleIndex());
+    PreviewPhoto photo = shrinkPhotoForPreviews(window().originalPhoto(), box.width(), box.height()).value();
+    InsetOffsets insets = readInsetOffsets(browser().library(), folderOf(framePath), frameName(framePath));
+    if (window().findChild<QAction*>("FrameAround1")->isChecked()) {
+        // The photo on a white card reaching the frame's full thickness under it.
+        const PieceSize left = scaledPieceSize(pieces.stored[4].width, pieces.stored[4].height, scale);
+        const PieceSize top = scaledPieceSize(pieces.stored[2].width, pieces.stored[2].height, scale);
+        MatSpec card;
+        card.colour = card.innerColour = Color{255, 255, 255};
+        card.bevel = {};
+        photo = mattedPreviewPhoto(photo, card, printDotsPerInch(150, scale), InsetOffsets{left.width, top.height}).value();
+        insets = {};
+    }
+    const Image preview = framePreview(photo, pieces, scale, insets, box.width(), box.height()).value();
     return TryOnPreviews::toQImage(preview, window().frameThumbs()->devicePixelRatioF());
 }
 
@@ -189,6 +199,7 @@ void TryOnTest::previewsAreRemadeAfterEachChange_data()
     QTest::newRow("crop") << "crop";
     QTest::newRow("scale") << "scale";
     QTest::newRow("inset offsets through the dialog") << "inset";
+    QTest::newRow("frame round the photo") << "around";
 }
 
 void TryOnTest::previewsAreRemadeAfterEachChange()
@@ -208,6 +219,8 @@ void TryOnTest::previewsAreRemadeAfterEachChange()
         QCOMPARE(window().originalPhoto().width(), 231);
     } else if (change == "scale") {
         window().frameSizeBox()->setCurrentIndex(3);
+    } else if (change == "around") {
+        window().findChild<QAction*>("FrameAround1")->setChecked(true);
     } else {
         auto* poll = new QTimer(this);
         connect(poll, &QTimer::timeout, this, [poll] {
