@@ -79,7 +79,7 @@ Status sizeForPrint(FramingPlan& plan, const FramingChoice& choice, double dpi)
     const double enlargement = double(w) / plan.crop.width();
     const double ownPpi = dpi / enlargement;
     if (enlargement > 2.0 || ownPpi < 150.0)
-        plan.warning = "The photo is enlarged " + percentText(enlargement) + " for that print size (" +
+        plan.warning = "The photo is enlarged to " + percentText(enlargement) + " for that print size (" +
                        std::to_string(int(std::lround(ownPpi))) +
                        " pixels of its own per inch): the print may look soft";
     return Status::ok();

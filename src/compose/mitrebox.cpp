@@ -95,18 +95,26 @@ Result<Image> readFramePiece(const QString& piecePath)
     return Result<Image>(std::move(piece));
 }
 
+namespace {
+
+// One piece file at the frame's scale, before any colour conversion (what the cache keeps).
+Result<Image> readScaledPiece(const QString& piecePath, double scale)
+{
+    Result<Image> piece = readFramePiece(piecePath);
+    if (!piece)
+        return piece;
+    const PieceSize size = scaledPieceSize(piece->width(), piece->height(), scale);
+    if (size.width != piece->width() || size.height != piece->height())
+        return resampleLanczos3(*piece, size.width, size.height);
+    return piece;
+}
+
+} // namespace
+
 Result<Image> TFrameForm::loadFramePiece(const QString& piecePath, double scale)
 {
     reportProgress(m_progressPosition + 1, m_progressMaximum);
-    auto load = [&]() -> Result<Image> {
-        Result<Image> piece = readFramePiece(piecePath);
-        if (!piece)
-            return piece;
-        const PieceSize size = scaledPieceSize(piece->width(), piece->height(), scale);
-        if (size.width != piece->width() || size.height != piece->height())
-            return resampleLanczos3(*piece, size.width, size.height);
-        return piece;
-    };
+    auto load = [&]() -> Result<Image> { return readScaledPiece(piecePath, scale); };
     auto fromCache = [&]() -> Result<Image> {
         const Result<std::shared_ptr<const Image>> shared = m_pieceCache->piece(piecePath, scale, load);
         if (!shared)
@@ -130,10 +138,18 @@ InsetOffsets TFrameForm::scaledInsets(const QString& framePath, double scale)
 
 Result<InsetOffsets> TFrameForm::scaledThickness(const QString& framePath, double scale)
 {
-    // Two small pieces read for their size alone; the framing reads them again through its cache.
+    // Two pieces, for their size alone: from the batch's cache (where the framing finds them
+    // next), or read and measured.
     auto sizeOf = [&](int k) -> Result<PieceSize> {
-        const Result<Image> piece =
-            readFramePiece(m_pieceCache ? m_pieceCache->piecePath(framePath, k) : piecePath(framePath, k));
+        if (m_pieceCache) {
+            const QString path = m_pieceCache->piecePath(framePath, k);
+            const Result<std::shared_ptr<const Image>> shared =
+                m_pieceCache->piece(path, scale, [&] { return readScaledPiece(path, scale); });
+            if (!shared)
+                return shared.status();
+            return PieceSize{(*shared)->width(), (*shared)->height()};
+        }
+        const Result<Image> piece = readFramePiece(piecePath(framePath, k));
         if (!piece)
             return piece.status();
         return scaledPieceSize(piece->width(), piece->height(), scale);
