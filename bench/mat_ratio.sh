@@ -17,43 +17,8 @@ PAIRS=${PAIRS:-5}
 MAT=${MAT:-10mm}
 MAT2=${MAT2:-3mm,clMaroon}
 FRAME=${FRAME:-Wood/Oak}
-TOOL="$BUILD/bin/mountwell-frame"
-GEN="$BUILD/tools/mw-framegen"
-for f in "$TOOL" "$GEN"; do
-  [ -x "$f" ] || { echo "missing $f (build the mountwell-frame and mw-framegen targets first)" >&2; exit 1; }
-done
-TOOL=$(realpath "$TOOL")
-
-T=$(mktemp -d /tmp/mw-mat.XXXXXX)
-[ -n "${KEEP:-}" ] || trap 'rm -rf "$T"' EXIT
-echo "work folder $T; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-
-seconds() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>"$T/err.txt" || { echo "failed: $*" >&2; cat "$T/err.txt" >&2; exit 1; }
-  end=$(date +%s.%N)
-  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }'
-}
-
-# paired NAME -- A... -- B...: PAIRS runs of A and B in turn; the medians of A, B and A/B.
-paired() {
-  local name=$1; shift 2
-  local a=() b=()
-  while [ "$1" != "--" ]; do a+=("$1"); shift; done
-  shift
-  b=("$@")
-  : > "$T/pairs.txt"
-  for ((i = 0; i < PAIRS; i++)); do
-    ta=$(seconds "${a[@]}")
-    tb=$(seconds "${b[@]}")
-    echo "$ta $tb" >> "$T/pairs.txt"
-  done
-  sort -n -k1,1 "$T/pairs.txt" | awk '{ a[NR] = $1 } END { printf "%s", a[int((NR + 1) / 2)] }' > "$T/ma"
-  sort -n -k2,2 "$T/pairs.txt" | awk '{ b[NR] = $2 } END { printf "%s", b[int((NR + 1) / 2)] }' > "$T/mb"
-  awk '{ print $1 / $2 }' "$T/pairs.txt" | sort -g | awk '{ r[NR] = $1 } END { printf "%.2f", r[int((NR + 1) / 2)] }' > "$T/mr"
-  printf "%-7s %10s %10s %8s\n" "$name" "$(cat "$T/ma")" "$(cat "$T/mb")" "$(cat "$T/mr")"
-}
+WORK_NAME=mat
+source "$(dirname "$0")/paired_runs.sh"
 
 PHOTO="$T/photo.jpg"
 "$GEN" --photo 6000 4000 "$PHOTO" >/dev/null

@@ -10,7 +10,6 @@
 #include "workspace/ui/image_file_dialogs.h"
 
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -77,12 +76,20 @@ void OutputCommands::exportPdf()
     double dpi = m_document.printDotsPerInch();
     if (!(dpi > 0.0))
         dpi = m_unframedDpi ? m_unframedDpi() : 300.0;
+    writeOffThread(path, [path, picture = std::move(picture), metadata = m_document.photoMetadata(), dpi] {
+        return savePdf(path, *picture, metadata, dpi);
+    });
+}
+
+void OutputCommands::writeOffThread(const QString& path, std::function<Status()> write)
+{
+    // Written off the user-interface thread (a 24 MP PNG takes a while); the status bar says so
+    // meanwhile.
     const QString name = QFileInfo(path).fileName();
     const QString saving = QStringLiteral("Saving %1...").arg(name);
     m_hints.display(saving);
-    m_work->start([this, path, name, saving, picture = std::move(picture), metadata = m_document.photoMetadata(),
-                   dpi]() {
-        const Status outcome = savePdf(path, *picture, metadata, dpi);
+    m_work->start([this, name, saving, write = std::move(write)]() {
+        const Status outcome = write();
         return [this, outcome, name, saving] {
             if (m_hints.panelText(1) == saving)
                 m_hints.display(outcome ? QStringLiteral("Saved %1").arg(name) : QString());
@@ -90,6 +97,7 @@ void OutputCommands::exportPdf()
                 m_desktop->showMessage(m_window, QMessageBox::Warning, QString::fromStdString(outcome.reason()));
         };
     }, [this, saving](std::exception_ptr error) {
+        // A file that cannot be created, or no memory: the status text is taken back first.
         m_hints.clearIf(saving);
         reportException(*m_desktop, m_window, error);
     });
@@ -109,25 +117,8 @@ void OutputCommands::saveAs()
         return;
     const QString path = completeSavePath(choice->fileName, choice->typeIndex);
     m_lastSaveName = path;
-    // Written off the user-interface thread (a 24 MP PNG takes a while); the status bar says so
-    // meanwhile.
-    const QString name = QFileInfo(path).fileName();
-    const QString saving = QStringLiteral("Saving %1...").arg(name);
-    m_hints.display(saving);
-    m_work->start([this, path, name, saving, picture = std::move(picture), metadata = m_document.photoMetadata(),
-                   dpi = m_document.printDotsPerInch()]() {
-        const Status outcome = saveResult(path, *picture, metadata, dpi);
-        return [this, outcome, name, saving] {
-            if (m_hints.panelText(1) == saving)
-                m_hints.display(outcome ? QStringLiteral("Saved %1").arg(name) : QString());
-            if (!outcome)
-                m_desktop->showMessage(m_window, QMessageBox::Warning, QString::fromStdString(outcome.reason()));
-        };
-    }, [this, saving](std::exception_ptr error) {
-        // A file that cannot be created, or no memory: the status text is taken back first.
-        m_hints.clearIf(saving);
-        reportException(*m_desktop, m_window, error);
-    });
+    writeOffThread(path, [path, picture = std::move(picture), metadata = m_document.photoMetadata(),
+                          dpi = m_document.printDotsPerInch()] { return saveResult(path, *picture, metadata, dpi); });
 }
 
 void OutputCommands::copy()

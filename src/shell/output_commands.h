@@ -4,6 +4,7 @@
 // thread, with the status bar saying what is being written meanwhile. A save under way when
 // the window closes finishes whole before the program ends.
 #include "imaging/image.h"
+#include "imaging/status.h"
 #include "settings/ui/desktop_services.h"
 
 #include <QObject>
@@ -52,6 +53,10 @@ public:
     bool pending() const;
 
 private:
+    // Runs `write` on a worker, the status bar saying "Saving <name>..." and then "Saved <name>";
+    // a failure is told in a box, a thrown error at the window's boundary.
+    void writeOffThread(const QString& path, std::function<Status()> write);
+
     const PhotoDocument& m_document;
     StatusHints& m_hints;
     DesktopServicesPtr m_desktop;

@@ -24,12 +24,8 @@ Image prepareFinalImage(const Image& shown, Color background)
 
 std::shared_ptr<const Image> flattenedPicture(const PhotoDocument& document, Color background)
 {
-    std::shared_ptr<const Image> shown = document.sharedShownImage();
-    if (!shown)
-        return std::make_shared<const Image>();
-    if (!shown->isEmpty() && !shown->hasAlpha() && shown->bitsPerPixel() == 24)
-        return shown;
-    return std::make_shared<const Image>(prepareFinalImage(*shown, inPhotoSpace(background, document.frameColours())));
+    const auto source = flattenedPictureSource(document, background);
+    return source ? source() : std::make_shared<const Image>();
 }
 
 std::function<std::shared_ptr<const Image>()> flattenedPictureSource(const PhotoDocument& document, Color background)

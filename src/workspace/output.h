@@ -19,7 +19,7 @@ Image prepareFinalImage(const Image& shown, Color background);
 class PhotoDocument;
 // The document's shown picture as Save As and Copy hand it out: flattened onto `background`
 // (an sRGB colour, taken into the photo's colour space first). An opaque 24-bit picture is
-// its own flattening and is shared, not copied. Null when nothing is shown.
+// its own flattening and is shared, not copied. An empty picture when nothing is shown.
 std::shared_ptr<const Image> flattenedPicture(const PhotoDocument& document, Color background);
 // The same made later, each time it is called, from the picture shown now (shared, so the
 // document may move on meanwhile); null when nothing is shown.

@@ -65,6 +65,11 @@ TEST(CliMatParse, BadValuesNameTheProblem) {
         {{"--dpi-out", "0"}, "--dpi-out must be"},
         {{"--keep-proportions=yes"}, "takes no value"},
         {{"--mat"}, "needs a value"},
+        {{"--print-size", "0mm"}, "--print-size"},
+        {{"--print-size", "4000mm"}, "3 metres"},
+        {{"--outer-size", "300mm"}, "needs both sides"},
+        {{"--outer-size", "B9"}, "--outer-size"},
+        {{"--around=yes"}, "takes no value"},
     };
     for (const auto& c : cases) {
         Args args = {"--frame", "x.png", "p.jpg"};
@@ -307,25 +312,5 @@ TEST_F(CliMat, AFrameThatCoversThePhotoIsNamedOnStandardError) {
         ASSERT_EQ(r.status, 0) << r.output;
         EXPECT_NE(r.output.find("of the photo shows inside the frame"), std::string::npos) << ext << ": " << r.output;
         EXPECT_TRUE(mwtest::fs::exists(out));
-    }
-}
-
-TEST(CliMatParse, PrintSizesThatDoNotReadAreRefused) {
-    const struct {
-        Args args;
-        const char* says;
-    } cases[] = {
-        {{"--print-size", "0mm"}, "--print-size"},
-        {{"--print-size", "4000mm"}, "3 metres"},
-        {{"--outer-size", "300mm"}, "needs both sides"},
-        {{"--outer-size", "B9"}, "--outer-size"},
-        {{"--around=yes"}, "takes no value"},
-    };
-    for (const auto& c : cases) {
-        Args args = {"--frame", "x.png", "p.jpg"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const auto r = parseArguments(args);
-        ASSERT_FALSE(r.options) << c.args[0];
-        EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
     }
 }
